@@ -51,7 +51,23 @@ private:
     std::map<std::string, double> best_; // seconds per iteration, by benchmark name
 };
 
+std::map<std::string, double>& measures() {
+    static std::map<std::string, double> figures;
+    return figures;
+}
+
+const double* figure(const RecordingReporter& reporter, const std::string& name) {
+    if (const double* time = reporter.bestTime(name))
+        return time;
+    const auto it = measures().find(name);
+    return it == measures().end() ? nullptr : &it->second;
+}
+
 } // namespace
+
+void setMeasure(const std::string& name, double value) {
+    measures()[name] = value;
+}
 
 void installFront() {
     ZYRStd::tZYRMemMgr host = ZYRHostKit::crtMemMgr();
@@ -77,14 +93,15 @@ int runWithRatios(int argc, char** argv, const std::vector<RatioPair>& ratios) {
 
     std::fflush(stdout);
     for (const RatioPair& ratio : ratios) {
-        const double* ours = reporter.bestTime(ratio.ours);
-        const double* peer = reporter.bestTime(ratio.peer);
-        if (!ours || !peer || *peer <= 0) {
+        const double* ours = figure(reporter, ratio.ours);
+        const double* peer = figure(reporter, ratio.peer);
+        if (!ours || !peer || *peer <= 0 || ratio.oursOps <= 0 || ratio.peerOps <= 0) {
             std::fprintf(stderr, "RATIO %s: no result for %s or %s\n", ratio.name.c_str(),
                          ratio.ours.c_str(), ratio.peer.c_str());
             continue;
         }
-        std::printf("RATIO %s ours_over_peer=%.3f\n", ratio.name.c_str(), *ours / *peer);
+        std::printf("RATIO %s ours_over_peer=%.3f\n", ratio.name.c_str(),
+                    (*ours / ratio.oursOps) / (*peer / ratio.peerOps));
     }
     std::fflush(stdout);
     return 0;

@@ -10,11 +10,21 @@ namespace zyrbench {
 // `ours` divided by that of `peer`, both named as the benchmark library prints them but
 // without the min_time, min_warmup_time and repeats parts (for example "BM_MD5_Ours",
 // "BM_Copy/4096" or "BM_Copy/4096/real_time").
+//
+// A side may also name a figure given to setMeasure (bytes, for example) instead of a
+// benchmark. Where one iteration does several operations, oursOps and peerOps say how many,
+// and the ratio compares time per operation: this is how a large case is set against a small
+// one of the same benchmark.
 struct RatioPair {
     std::string name;
     std::string ours;
     std::string peer;
+    double oursOps = 1;
+    double peerOps = 1;
 };
+
+// Records a figure under `name` for a RatioPair to compare; a later call replaces it.
+void setMeasure(const std::string& name, double value);
 
 // Installs a malloc-based host record in the allocation front; without one every
 // allocation through the front fails. runWithRatios calls it first.
