@@ -1,8 +1,10 @@
 // Setup-file parsing: 100,000 lines through ParseConfigData into a counting callback,
-// against inih's ini_parse_string on the same pairs written as INI text.
+// against inih's ini_parse_string on the same pairs written as INI text; and the cost of a
+// line in a file of a million lines against one of a thousand.
 #include <benchmark/benchmark.h>
 #include <ini.h>
 
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -13,6 +15,8 @@
 namespace {
 
 constexpr int kLines = 100000;
+constexpr int kSmallFile = 1000;
+constexpr int kLargeFile = 1000000;
 
 struct Texts {
     std::string ours; // Key = Value, Key=Value, Key Value
@@ -22,14 +26,16 @@ struct Texts {
 
 // Mixed pair forms, comments and blank lines with CR LF line ends; both texts hold the same
 // lines in the same order.
-const Texts& texts() {
-    static const Texts built = [] {
-        Texts t;
+const Texts& texts(int lines = kLines) {
+    static std::map<int, Texts> built;
+    auto [it, inserted] = built.try_emplace(lines);
+    if (inserted) {
+        Texts& t = it->second;
         std::mt19937 random(5021);
         const auto word = [&](const char* stem) {
             return std::string(stem) + std::to_string(random() % 100000);
         };
-        for (int line = 0; line < kLines; ++line) {
+        for (int line = 0; line < lines; ++line) {
             const unsigned int kind = random() % 10;
             if (kind == 0) {
                 const std::string comment = "# " + word("note about the setting ") + "\r\n";
@@ -47,9 +53,8 @@ const Texts& texts() {
                 ++t.pairs;
             }
         }
-        return t;
-    }();
-    return built;
+    }
+    return it->second;
 }
 
 class PairCounter : public ZYRStd::IZYRConfigParserCBProc {
@@ -118,12 +123,30 @@ void BM_ConfigParse_Inih(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * text.size());
 }
 
+// Time per line should not grow with the file: the parser reads through a fixed buffer.
+void BM_ConfigParse_Lines(benchmark::State& state) {
+    const FileSystemInstalled installed;
+    std::string text = texts(static_cast<int>(state.range(0))).ours;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ourCount(text));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 BENCHMARK(BM_ConfigParse_Ours)->Repetitions(5)->MinTime(0.2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConfigParse_Inih)->Repetitions(5)->MinTime(0.2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConfigParse_Lines)
+    ->Arg(kSmallFile)
+    ->Arg(kLargeFile)
+    ->Repetitions(3)
+    ->MinTime(0.2)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
     return zyrbench::runWithRatios(
-        argc, argv, {{"config_parse", "BM_ConfigParse_Ours", "BM_ConfigParse_Inih"}});
+        argc, argv,
+        {{"config_parse", "BM_ConfigParse_Ours", "BM_ConfigParse_Inih"},
+         {"config_parse_scaling", "BM_ConfigParse_Lines/" + std::to_string(kLargeFile),
+          "BM_ConfigParse_Lines/" + std::to_string(kSmallFile), kLargeFile, kSmallFile}});
 }
