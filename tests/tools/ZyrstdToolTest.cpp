@@ -1,8 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <memory>
+#include <random>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include "TestSupport.h"
 
@@ -236,6 +245,84 @@ TEST_F(ZyrstdToolTest, EncodeAndDecodeWriteWholeFilesOrNone) {
     zyrtest::writeFile(out, "precious");
     EXPECT_TRUE(zyrstd({"decode", "ascii85", badA85, out}).exitCode == 1 &&
                 readFile(out) == "precious");
+}
+
+// A gibibyte goes through encode, decode and md5 chained by pipes, and none of them holds
+// more than a few of its chunks: the peak resident size of each stays under 16 MiB.
+TEST_F(ZyrstdToolTest, AGibibyteStreamsThroughInLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory counts as resident";
+#endif
+    constexpr size_t kBlock = 1 << 20, kBlocks = 1024;
+    std::string block(kBlock, '\0');
+    std::mt19937 random(77);
+    std::generate(block.begin(), block.end(), [&] { return static_cast<char>(random()); });
+    const std::unique_ptr<ZYRStd::CZYRHash> expected(ZYRStd::createMD5Hash());
+    for (size_t i = 0; i < kBlocks; ++i)
+        expected->update(block.data(), kBlock);
+    const ZYRStd::ZYRDigest digest = expected->getDigest();
+    char hex[33];
+    for (int i = 0; i < 16; ++i)
+        std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+
+    for (const char* kind : {"ascii85", "asciihex"}) {
+        const std::vector<Args> stages = {{"encode", kind}, {"decode", kind}, {"md5"}};
+        int feed[2];
+        ASSERT_EQ(::pipe2(feed, O_CLOEXEC), 0);
+        int input = feed[0];
+        std::vector<pid_t> pids;
+        for (size_t i = 0; i < stages.size(); ++i) {
+            int link[2] = {-1, -1};
+            const bool last = i + 1 == stages.size();
+            ASSERT_TRUE(last || ::pipe2(link, O_CLOEXEC) == 0);
+            const std::string digestPath = dir_.file("digest");
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_adddup2(&actions, input, 0);
+            if (last)
+                posix_spawn_file_actions_addopen(&actions, 1, digestPath.c_str(),
+                                                 O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            else
+                posix_spawn_file_actions_adddup2(&actions, link[1], 1);
+            Args args = stages[i];
+            args.insert(args.begin(), tool_);
+            std::vector<char*> argv;
+            for (std::string& arg : args)
+                argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            pid_t pid = 0;
+            EXPECT_EQ(posix_spawn(&pid, tool_.c_str(), &actions, nullptr, argv.data(), environ), 0);
+            posix_spawn_file_actions_destroy(&actions);
+            pids.push_back(pid);
+            ::close(input);
+            if (!last) {
+                ::close(link[1]);
+                input = link[0];
+            }
+        }
+        // A stage that dies early ends the feed with EPIPE, not with a signal.
+        std::signal(SIGPIPE, SIG_IGN);
+        std::thread writer([&, fd = feed[1]] {
+            for (size_t sent = 0; sent < kBlock * kBlocks;) {
+                const size_t at = sent % kBlock;
+                const ssize_t n = ::write(fd, block.data() + at, kBlock - at);
+                if (n <= 0)
+                    break;
+                sent += static_cast<size_t>(n);
+            }
+            ::close(fd);
+        });
+        for (size_t i = 0; i < pids.size(); ++i) {
+            int status = 0;
+            rusage usage{};
+            while (::wait4(pids[i], &status, 0, &usage) < 0 && errno == EINTR) {
+            }
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << kind << " " << i;
+            EXPECT_LT(usage.ru_maxrss, 16 * 1024) << kind << ": " << stages[i][0] << " (KiB)";
+        }
+        writer.join();
+        EXPECT_EQ(readFile(dir_.file("digest")), std::string(hex) + "  -\n") << kind;
+    }
 }
 
 // The demo's logs and session live in a folder of its own: names planted in the shared
