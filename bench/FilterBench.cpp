@@ -27,6 +27,8 @@ namespace {
 using ZYRStd::CZYRSmartZYRRefPtr;
 
 constexpr unsigned int kInputSize = 64u << 20;
+// Large enough that starting a process is a small part of the whole.
+constexpr unsigned int kProcessCopies = 4;
 
 const std::vector<unsigned char>& input() {
     static const std::vector<unsigned char> bytes = [] {
@@ -137,14 +139,16 @@ void BM_ASCIIHex_OpenSSL(benchmark::State& state) {
 
 // ---- whole processes ------------------------------------------------------------------------
 
-// A 64 MiB file of random bytes, and a place for the outputs, for the life of the program.
+// A 256 MiB file of random bytes (the input four times), and a place for the outputs, for
+// the life of the program.
 struct Workspace {
     Workspace() {
         std::string pattern = (std::filesystem::temp_directory_path() / "zyrbench-XXXXXX").string();
         if (::mkdtemp(pattern.data()))
             dir = pattern;
-        std::ofstream(inputPath(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(input().data()), kInputSize);
+        std::ofstream file(inputPath(), std::ios::binary);
+        for (unsigned int i = 0; i < kProcessCopies; ++i)
+            file.write(reinterpret_cast<const char*>(input().data()), kInputSize);
     }
     ~Workspace() {
         std::error_code ignored;
@@ -193,10 +197,15 @@ void processBenchmark(benchmark::State& state, const std::vector<std::string>& c
         state.SkipWithError(("cannot run " + command[0]).c_str());
         return;
     }
-    for (auto _ : state)
+    for (auto _ : state) {
+        // Freeing the last run's output is the other side's cost, not this run's.
+        state.PauseTiming();
+        ::unlink(workspace().outputPath().c_str());
+        state.ResumeTiming();
         if (!runProcess(command))
             state.SkipWithError(("failed: " + command[0]).c_str());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kInputSize);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kInputSize * kProcessCopies);
 }
 
 void BM_Process_Zyrstd_ASCII85(benchmark::State& state) {
@@ -220,22 +229,22 @@ BENCHMARK(BM_ASCII85_Plain)->Repetitions(5)->MinTime(0.5)->Unit(benchmark::kMill
 BENCHMARK(BM_ASCIIHex_Ours)->Repetitions(5)->MinTime(0.5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ASCIIHex_OpenSSL)->Repetitions(5)->MinTime(0.5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Process_Zyrstd_ASCII85)
-    ->Repetitions(5)
+    ->Repetitions(3)
     ->Iterations(2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Process_Basenc_Z85)
-    ->Repetitions(5)
+    ->Repetitions(3)
     ->Iterations(2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Process_Zyrstd_ASCIIHex)
-    ->Repetitions(5)
+    ->Repetitions(3)
     ->Iterations(2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Process_Basenc_Base16)
-    ->Repetitions(5)
+    ->Repetitions(3)
     ->Iterations(2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
