@@ -1,8 +1,9 @@
 # Two commands do everything on a fresh Debian machine: `make demo` and `make test`.
 # Each target installs the Debian packages it needs and no more.
+SHELL := /bin/bash
 BUILD_PACKAGES   := cmake ninja-build g++ pkg-config libicu-dev libboost-thread-dev nlohmann-json3-dev
 TEST_PACKAGES    := $(BUILD_PACKAGES) googletest libgtest-dev python3 binutils abigail-tools doxygen clang
-BENCH_PACKAGES   := $(BUILD_PACKAGES) libbenchmark-dev libssl-dev libinih-dev libabsl-dev
+BENCH_PACKAGES   := $(BUILD_PACKAGES) python3 libbenchmark-dev libssl-dev libinih-dev libabsl-dev
 FUZZ_PACKAGES    := $(BUILD_PACKAGES) clang libclang-rt-14-dev
 PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file doxygen
 DOCS_PACKAGES    := $(BUILD_PACKAGES) doxygen
@@ -100,7 +101,10 @@ test: test-normal test-asan test-tsan test-locks
 bench: deps-bench
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZYRSTD_BUILD_TESTS=OFF -DZYRSTD_BUILD_BENCH=ON
 	cmake --build $(BENCH_BUILD)
-	@for b in $(BENCH_BUILD)/*Bench; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
+	@set -o pipefail; for b in $(BENCH_BUILD)/*Bench; do echo "== $$b"; \
+	  $$b --benchmark_min_time=0.2 || exit 1; done | tee $(BENCH_BUILD)/bench.log
+	@echo "== goals (bench/goals.txt)"
+	@python3 bench/goals.py bench/goals.txt $(BENCH_BUILD)/bench.log $(if $(BENCH_STRICT),--strict)
 
 # Each libFuzzer target runs for FUZZ_SECONDS from its seed corpus (new finds go to a
 # scratch corpus, so the tree only changes when someone copies a case in). A finding fails
