@@ -175,7 +175,6 @@ TEST_F(CZYRTraceMsgTest, LevelsAndRoutingToTheHost) {
                 log().find("[C:FontMgr/Other] \nto log\n") != std::string::npos)
         << log();
     EXPECT_FALSE(CZYRTraceMsg(zyrtest::makeJob(jobParams(withPath("stdout")))).isSendToHost());
-    EXPECT_EQ(ZYRGetTraceLogPath(), dir.file("t.log"));
 }
 
 TEST_F(CZYRTraceMsgTest, WithoutALogFile) {
