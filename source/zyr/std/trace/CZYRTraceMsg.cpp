@@ -119,6 +119,8 @@ public:
         return *this;
     }
     PartText& operator+=(std::string_view s) {
+        if (s.empty())
+            return *this; // an empty view may have no data: memcpy must not see it
         if (heap_.empty() && size_ + s.size() <= kInPlace) {
             std::memcpy(inPlace_ + size_, s.data(), s.size());
             size_ += s.size();
