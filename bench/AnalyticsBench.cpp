@@ -18,7 +18,7 @@ namespace {
 
 using namespace ZYRStd;
 
-constexpr size_t kRecords = size_t{1} << 16;
+constexpr size_t kRecords = size_t{1} << 14;
 constexpr unsigned int kValues = 8;
 
 // The manager runs with a session that records nothing, so its worker only drains the queue
@@ -119,8 +119,11 @@ void BM_AnalyticsEnqueue_Peer(benchmark::State& state) {
 // One record per iteration, built before the clock starts and destroyed after it stops, so
 // that only the hand-over is timed: building or freeing records beside it made both sides
 // fight over the allocator, and the result depended on who lost.
-BENCHMARK(BM_AnalyticsEnqueue_Ours)->Iterations(kRecords)->Repetitions(9);
-BENCHMARK(BM_AnalyticsEnqueue_Peer)->Iterations(kRecords)->Repetitions(9);
+// Many short repetitions rather than a few long ones: the consumer's wake-ups and the other
+// loads of the machine spread a repetition's time widely, and a short one is more often
+// left alone, which the fastest of each side compares.
+BENCHMARK(BM_AnalyticsEnqueue_Ours)->Iterations(kRecords)->Repetitions(25);
+BENCHMARK(BM_AnalyticsEnqueue_Peer)->Iterations(kRecords)->Repetitions(25);
 
 } // namespace
 

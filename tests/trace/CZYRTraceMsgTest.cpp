@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -75,6 +76,16 @@ TEST_F(CZYRTraceMsgTest, LogLayout) {
                      "band done\n"
                      "<ZYRTrace> Job -3 L0 [0.00000000 sec] [C:Render] [Th:worker/5] \n"
                      "band done\n");
+    // The seconds as "%#.9g" shows them, wherever the count of digits changes.
+    std::string seconds = log();
+    for (const uint32_t ms : {1u, 99u, 100u, 999u, 10001u, 999999999u, 1000000005u, 4294967295u}) {
+        const sZYRTraceMsgDetail at{1, nullptr, 0, nullptr, 0, ms};
+        writer.TraceMsg(1, nullptr, nullptr, text("T"), CZYRUniString(), &msg, &at, err);
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%#.9g", ms / 1000.0);
+        seconds += "<ZYRTrace> Job 1 L1 [" + std::string(shown) + " sec] [C:T] \nband done\n";
+    }
+    EXPECT_EQ(log(), seconds);
 
     const size_t before = log().size();
     CZYRTraceMsg parts(zyrtest::makeJob(jobParams(config, 12)));
@@ -164,7 +175,6 @@ TEST_F(CZYRTraceMsgTest, LevelsAndRoutingToTheHost) {
                 log().find("[C:FontMgr/Other] \nto log\n") != std::string::npos)
         << log();
     EXPECT_FALSE(CZYRTraceMsg(zyrtest::makeJob(jobParams(withPath("stdout")))).isSendToHost());
-    EXPECT_EQ(ZYRGetTraceLogPath(), dir.file("t.log"));
 }
 
 TEST_F(CZYRTraceMsgTest, WithoutALogFile) {

@@ -67,11 +67,21 @@ public:
     void finalize(I_Error& err) override {
         ZYRErrorBoundaryVoid(
             err, "Error in IImp_ZYRAnalyticsData::finalize", kSource, __LINE__, [&] {
-                if (finalized_)
+                if (finalized_ || !enabled_) {
+                    finalized_ = true;
                     return;
-                if (enabled_ && !ZYREnqueueAnalyticsRecord(C_SmartPtr<I_AnalyticsData>(this, true)))
-                    raise(kZYRErrorInvalidFuncCall, "Analytics Manager not initialized", __LINE__);
+                }
+                // Set before the hand-over, after which the worker may read the record; taken
+                // back when the record was not handed over, which no other thread then saw.
                 finalized_ = true;
+                try {
+                    if (!ZYREnqueueAnalyticsRecord(C_SmartPtr<I_AnalyticsData>(this, true)))
+                        raise(kZYRErrorInvalidFuncCall, "Analytics Manager not initialized",
+                              __LINE__);
+                } catch (...) {
+                    finalized_ = false;
+                    throw;
+                }
             });
     }
     bool isFinalized(I_Error& err) override { return !err.errorOccurred() && finalized_; }

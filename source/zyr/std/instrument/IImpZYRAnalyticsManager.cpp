@@ -5,8 +5,10 @@
 #include <boost/thread/thread.hpp>
 
 #include <atomic>
-#include <deque>
+#include <chrono>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "zyr/std/config/ZYRStartupOptions.h"
 #include "zyr/std/core/CZYRClientBase.h"
@@ -23,10 +25,13 @@ constexpr const char* kSource = "source/zyr/std/IImpZYRAnalyticsManager";
 // Records waiting beyond this are dropped and counted: a slow telemetry library must not
 // make the queue grow without end.
 constexpr size_t kMaxQueuedRecords = 1024;
+constexpr auto kAwakeAfterBatch = std::chrono::microseconds(100);
 
 class IImpZYRAnalyticsManager final : public IZYRAnalyticsManager, public CZYRClientBase {
 public:
-    IImpZYRAnalyticsManager() = default;
+    // Both lists hold the most the queue may: a producer never allocates, and never frees
+    // what the worker allocated.
+    IImpZYRAnalyticsManager() { queue_.reserve(kMaxQueuedRecords); }
     ~IImpZYRAnalyticsManager() override { stop(); }
 
     void start() {
@@ -49,6 +54,8 @@ public:
                 return;
             }
             wasEmpty = queue_.empty();
+            if (wasEmpty)
+                queued_.store(true, std::memory_order_relaxed);
             queue_.push_back(std::move(record));
         }
         // The worker waits only on an empty queue, so only the first record wakes it; woken
@@ -77,7 +84,8 @@ private:
     // Takes everything queued under one lock, so that producers rarely meet the worker on
     // it, and logs the records in order, each only while termination has not begun.
     void run() {
-        std::deque<C_SmartPtr<I_AnalyticsData>> taken;
+        Records taken;
+        taken.reserve(kMaxQueuedRecords);
         for (;;) {
             {
                 mutex::scoped_lock lock(lock_);
@@ -86,6 +94,7 @@ private:
                         return;
                     wakeup_.do_wait(lock);
                 }
+                queued_.store(false, std::memory_order_relaxed);
                 taken.swap(queue_);
             }
             // Nothing in this object is written per record: a member written here shared a
@@ -96,18 +105,35 @@ private:
                     return;
                 Farlamp::LogDataObject(record);
             }
-            taken.clear();
+            taken.clear(); // keeps its room, which goes back to the producers at the next swap
+            stayAwake();
         }
     }
+
+    // After a batch the worker stays awake a moment before it sleeps: while records keep
+    // coming, producers find it awake and make no wake-up call into the kernel, which costs
+    // far more than the hand-over itself (most of all on a virtual machine).
+    void stayAwake() const {
+        const auto until = std::chrono::steady_clock::now() + kAwakeAfterBatch;
+        while (!queued_.load(std::memory_order_relaxed) &&
+               !terminating_.load(std::memory_order_relaxed) &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    }
+
+    using Records = std::vector<C_SmartPtr<I_AnalyticsData>>;
 
     boost::thread worker_;
     // Written under lock_; the worker also reads it between records without the lock.
     // Relaxed: a late reading only lets the worker take one more record, and the queue
     // itself is read under lock_, which orders everything the record carries.
     std::atomic<bool> terminating_{false};
-    detail::condition_impl wakeup_; // the queue got a record, or termination began
-    mutex lock_;                    // guards queue_ and dropped_
-    std::deque<C_SmartPtr<I_AnalyticsData>> queue_ ZYR_GUARDED_BY(lock_);
+    // True from the push into an empty queue to the worker's next swap; written under lock_,
+    // read without it while the worker stays awake. Relaxed: the records are taken under lock_.
+    std::atomic<bool> queued_{false};
+    detail::condition_impl wakeup_;       // the queue got a record, or termination began
+    mutex lock_;                          // guards queue_ and dropped_
+    Records queue_ ZYR_GUARDED_BY(lock_); // oldest first
     // Records refused because the queue was full.
     unsigned long long dropped_ ZYR_GUARDED_BY(lock_) = 0;
 };

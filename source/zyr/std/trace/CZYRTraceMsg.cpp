@@ -2,6 +2,7 @@
 #include "zyr/std/trace/CZYRTraceMsg.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "zyr/std/core/internal/ZYRUTF8.h"
 #include "zyr/std/engine/ZYROEMInterfacesInternal.h"
 #include "zyr/std/io/internal/ZYRFileSys_helper.h"
+#include "zyr/std/io/posix/ZYRPosixIO.h"
 #include "zyr/std/values/CZYRCommonUniStrings.h"
 #include "zyr/std/values/CZYRString.h"
 #include "zyr/std/values/internal/ZYRDictChanges.h"
@@ -101,7 +103,89 @@ std::u16string_view unitsOf(const I_UniString* s) {
     return {reinterpret_cast<const char16_t*>(buffer), bytes / sizeof(char16_t)};
 }
 
-void appendText(std::string& out, const CZYRUniString& s) {
+// A message part being put together: in place for ordinary lengths, on the heap beyond, so
+// that writing a message allocates nothing and asks for no thread-local storage.
+class PartText {
+public:
+    PartText() = default;
+    PartText(const PartText&) = delete;
+    PartText& operator=(const PartText&) = delete;
+
+    PartText& operator+=(char c) {
+        if (heap_.empty() && size_ < kInPlace)
+            inPlace_[size_++] = c;
+        else
+            spill(std::string_view(&c, 1));
+        return *this;
+    }
+    PartText& operator+=(std::string_view s) {
+        if (s.empty())
+            return *this; // an empty view may have no data: memcpy must not see it
+        if (heap_.empty() && size_ + s.size() <= kInPlace) {
+            std::memcpy(inPlace_ + size_, s.data(), s.size());
+            size_ += s.size();
+        } else {
+            spill(s);
+        }
+        return *this;
+    }
+    std::string_view view() const {
+        return heap_.empty() ? std::string_view(inPlace_, size_) : std::string_view(heap_);
+    }
+
+private:
+    void spill(std::string_view s) {
+        if (heap_.empty())
+            heap_.assign(inPlace_, size_);
+        heap_ += s;
+    }
+
+    static constexpr size_t kInPlace = 448;
+    char inPlace_[kInPlace];
+    size_t size_ = 0;
+    std::string heap_; // everything, once the part outgrew the place above
+};
+
+template <class Number> void appendNumber(PartText& out, Number value) {
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out += std::string_view(digits, static_cast<size_t>(end - digits));
+}
+
+// `ms` / 1000.0 as "%#.9g" prints it: nine significant digits, the point and trailing zeros
+// always shown. Below 10^6 seconds every digit of the thousandths is shown, so the text
+// comes from the integer itself; beyond, printf's rounding of the last one decides.
+void appendSeconds(PartText& out, uint32_t ms) {
+    constexpr int kSignificant = 9;
+    if (ms >= 1000000000u) {
+        char text[32];
+        const int n = std::snprintf(text, sizeof text, "%#.9g", ms / 1000.0);
+        out += std::string_view(text, static_cast<size_t>(n));
+        return;
+    }
+    const uint32_t whole = ms / 1000;
+    const uint32_t thousandths = ms % 1000;
+    int shown = 1; // the 0 before the point of a reading under a second counts as a digit
+    if (whole > 0) {
+        char digits[8];
+        const char* end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
+        out += std::string_view(digits, static_cast<size_t>(end - digits));
+        const char fraction[4] = {'.', char('0' + thousandths / 100),
+                                  char('0' + thousandths / 10 % 10), char('0' + thousandths % 10)};
+        out += std::string_view(fraction, sizeof fraction);
+        shown = static_cast<int>(end - digits) + 3;
+    } else if (thousandths == 0) {
+        out += "0.";
+    } else {
+        out += thousandths < 10 ? "0.00" : thousandths < 100 ? "0.0" : "0.";
+        appendNumber(out, thousandths);
+        shown = thousandths < 10 ? 1 : thousandths < 100 ? 2 : 3;
+    }
+    for (; shown < kSignificant; ++shown)
+        out += '0';
+}
+
+void appendText(PartText& out, const CZYRUniString& s) {
     const std::u16string_view units = unitsOf(s.getImpl());
     detail::appendUTF8(out, units.data(), units.size());
 }
@@ -112,82 +196,75 @@ bool textIs(const CZYRUniString& s, std::u16string_view text) {
 
 // Wide texts in the log file are paths more often than not: slashes, no leading "\\",
 // and a drive letter behind a slash.
-std::string logFileForm(const char16_t* wide) {
+void appendLogFileForm(PartText& out, const char16_t* wide) {
     std::u16string_view units(wide);
     if (units.size() >= 2 && units[0] == u'\\' && units[1] == u'\\')
         units.remove_prefix(2);
-    std::string out;
     if (units.size() >= 2 && units[1] == u':' &&
         ((units[0] >= u'A' && units[0] <= u'Z') || (units[0] >= u'a' && units[0] <= u'z')))
         out += '/';
-    const size_t start = out.size();
-    detail::appendUTF8(out, units.data(), units.size());
-    for (size_t i = start; i < out.size(); ++i)
-        if (out[i] == '\\')
-            out[i] = '/';
-    return out;
-}
-
-std::string plainForm(const char16_t* wide) {
-    std::string out;
-    const std::u16string_view units(wide);
-    detail::appendUTF8(out, units.data(), units.size());
-    return out;
+    // No byte of a longer UTF-8 sequence is a backslash, so slashes can replace them byte by byte.
+    struct Slashed {
+        PartText& out;
+        Slashed& operator+=(char c) {
+            out += c == '\\' ? '/' : c;
+            return *this;
+        }
+    } slashed{out};
+    detail::appendUTF8(slashed, units.data(), units.size());
 }
 
 bool hasText(const sZYRTraceMsg* msg) {
     return msg && (msg->text || msg->wtext);
 }
 
-// One message part into the log (or standard output while it is closed): `head`, the
-// message text, an optional line break and `tail`, in one write under the log mutex, then
-// flushed. Wide texts take the path form only in the log file. `head` is the caller's
-// scratch text and is used up.
-void writePart(std::string& head, const sZYRTraceMsg& msg, bool lineBreak, std::string_view tail) {
-    std::string wideInFile;
-    std::string wideOnScreen;
-    if (!msg.text) {
-        wideInFile = logFileForm(msg.wtext);
-        wideOnScreen = plainForm(msg.wtext);
+// Caller holds the log mutex. The log is flushed after every part, so its stream's buffer is
+// always empty: a part goes to the descriptor in one write, without a copy into the buffer.
+void putLocked(TraceLog& log, std::string_view bytes) ZYR_REQUIRES(log.mutex) {
+    if (log.file) {
+        posixio::writeFully(::fileno(log.file), bytes.data(), bytes.size());
+        return;
     }
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
+}
+
+// One message part into the log (or standard output while it is closed): `head`, the
+// message text, an optional line break and `tail`, in one write under the log mutex. Wide
+// texts take the path form only in the log file. `head` is used up.
+void writePart(PartText& head, const sZYRTraceMsg& msg, bool lineBreak, std::string_view tail) {
     TraceLog& log = traceLog();
     ZYRStd::mutex::scoped_lock lock(log.mutex);
-    FILE* out = log.file ? log.file : stdout;
     if (msg.text)
         head += msg.text;
+    else if (log.file)
+        appendLogFileForm(head, msg.wtext);
     else
-        head += log.file ? wideInFile : wideOnScreen;
+        detail::appendUTF8(head, msg.wtext, std::char_traits<char16_t>::length(msg.wtext));
     if (lineBreak)
         head += '\n';
     head += tail;
-    std::fwrite(head.data(), 1, head.size(), out);
-    std::fflush(out);
-}
-
-// Per-thread scratch text for message parts, so that writing allocates nothing once warm.
-std::string& scratch() {
-    thread_local std::string text;
-    text.clear();
-    return text;
+    putLocked(log, head.view());
 }
 
 void writeMarker(std::string_view marker) {
     TraceLog& log = traceLog();
     ZYRStd::mutex::scoped_lock lock(log.mutex);
-    FILE* out = log.file ? log.file : stdout;
-    std::fwrite(marker.data(), 1, marker.size(), out);
-    std::fflush(out);
+    putLocked(log, marker);
 }
 
 // "<ZYRTrace> Job 7 L2 [1.50000000 sec] [C:Render/Bands] [F:band/12] " and a line break.
-std::string& formatHead(std::string& head, int32_t jobNumber, const CZYRUniString& area,
-                        const CZYRUniString& category, const sZYRTraceMsgDetail* detail) {
+PartText& formatHead(PartText& head, int32_t jobNumber, const CZYRUniString& area,
+                     const CZYRUniString& category, const sZYRTraceMsgDetail* detail) {
     const sZYRTraceMsgDetail none{0, nullptr, 0, nullptr, 0, 0};
     const sZYRTraceMsgDetail& d = detail ? *detail : none;
-    char number[96];
-    std::snprintf(number, sizeof number, "<ZYRTrace> Job %d L%d [%#.9g sec] [C:", jobNumber,
-                  d.level, d.clockTicks / 1000.0);
-    head += number;
+    head += "<ZYRTrace> Job ";
+    appendNumber(head, jobNumber);
+    head += " L";
+    appendNumber(head, d.level);
+    head += " [";
+    appendSeconds(head, d.clockTicks);
+    head += " sec] [C:";
     appendText(head, area);
     if (!category.isEmpty()) {
         head += '/';
@@ -197,15 +274,16 @@ std::string& formatHead(std::string& head, int32_t jobNumber, const CZYRUniStrin
     if (d.srcFile) {
         head += "[F:";
         head += d.srcFile;
-        std::snprintf(number, sizeof number, "/%u] ", d.srcLine);
-        head += number;
+        head += '/';
+        appendNumber(head, d.srcLine);
+        head += "] ";
     }
     if (d.threadName) {
         head += "[Th:";
         head += d.threadName;
-        std::snprintf(number, sizeof number, "/%llu] ",
-                      static_cast<unsigned long long>(d.threadID));
-        head += number;
+        head += '/';
+        appendNumber(head, d.threadID);
+        head += "] ";
     }
     head += '\n';
     return head;
@@ -295,8 +373,9 @@ void CZYRProgressInterface::TraceMsg(int32_t jobNumber, I_Job*, I_Surface*,
                          kWriterTraceMsgLine, [&] {
                              if (!hasText(msg))
                                  return;
-                             writePart(formatHead(scratch(), jobNumber, area, category, detail),
-                                       *msg, true, {});
+                             PartText head;
+                             writePart(formatHead(head, jobNumber, area, category, detail), *msg,
+                                       true, {});
                          });
 }
 
@@ -308,16 +387,18 @@ void CZYRProgressInterface::beginTraceMsg(int32_t jobNumber, I_Job*, I_Surface*,
                          kWriterSource, kWriterBeginLine, [&] {
                              if (!hasText(msg))
                                  return;
-                             writePart(formatHead(scratch(), jobNumber, area, category, detail),
-                                       *msg, true, "<<\n");
+                             PartText head;
+                             writePart(formatHead(head, jobNumber, area, category, detail), *msg,
+                                       true, "<<\n");
                          });
 }
 
 void CZYRProgressInterface::traceMsg(const sZYRTraceMsg* msg, I_Error& err) {
     ZYRErrorBoundaryVoid(err, "Unknown exception in CZYRProgressInterface::traceMsg", kWriterSource,
                          kWriterContinuationLine, [&] {
+                             PartText part;
                              if (hasText(msg))
-                                 writePart(scratch(), *msg, true, {});
+                                 writePart(part, *msg, true, {});
                          });
 }
 
@@ -456,36 +537,43 @@ int32_t CZYRTraceMsg::configuredLevel(const CZYRUniString& area,
         return 0;
     if (fixedLevelSet_)
         return fixedLevel_;
-    if (area.isEmpty())
-        return 0;
-    if (!configChanges_)
-        return lookUpLevel(areaDict(area).get(), category);
-
     int32_t level = 0;
     if (cachedLevel(area, category, level))
         return level;
+    if (area.isEmpty())
+        return 0;
     const C_SmartPtr<I_Dict> dict = areaDict(area);
     level = lookUpLevel(dict.get(), category);
-    cacheLevel(area, category, level, dict.get());
+    if (configChanges_)
+        cacheLevel(area, category, level, dict.get());
     return level;
 }
 
+namespace {
+
+// The level remembered for the pair, when a reading of the cache holds one that is still
+// right. Only levels of areas that are not empty are remembered (strings do not change), so
+// a hit needs no test of the area. A template, as it only reads the cache's own members.
+//
 // Relaxed loads and stores of the slots and counts, here and in cacheLevel: the sequence
 // number's acquire and release order them, and a dictionary change made on another thread
 // reaches this one only through the host's own synchronisation, which orders its count too.
-bool CZYRTraceMsg::cachedLevel(const CZYRUniString& area, const CZYRUniString& category,
-                               int32_t& level) const {
-    const LevelCache& cache = levelCache_;
+template <class Cache>
+bool rememberedLevel(const Cache& cache, const std::atomic<uint32_t>* configChanges,
+                     const std::atomic<uint32_t>* globalChanges, const I_UniString* area,
+                     const I_UniString* category, int32_t& level) {
+    if (!configChanges || !area)
+        return false;
     const uint32_t begin = cache.sequence.load(std::memory_order_acquire);
     if ((begin & 1) != 0 ||
         cache.configSeen.load(std::memory_order_relaxed) !=
-            configChanges_->load(std::memory_order_relaxed) ||
-        (globalChanges_ && cache.globalSeen.load(std::memory_order_relaxed) !=
-                               globalChanges_->load(std::memory_order_relaxed)))
+            configChanges->load(std::memory_order_relaxed) ||
+        (globalChanges && cache.globalSeen.load(std::memory_order_relaxed) !=
+                              globalChanges->load(std::memory_order_relaxed)))
         return false;
-    for (const LevelSlot& slot : cache.slots) {
-        if (slot.area.load(std::memory_order_relaxed) != area.getImpl() ||
-            slot.category.load(std::memory_order_relaxed) != category.getImpl())
+    for (const auto& slot : cache.slots) {
+        if (slot.area.load(std::memory_order_relaxed) != area ||
+            slot.category.load(std::memory_order_relaxed) != category)
             continue;
         level = slot.level.load(std::memory_order_relaxed);
         const std::atomic<uint32_t>* changes = slot.areaChanges.load(std::memory_order_relaxed);
@@ -496,6 +584,14 @@ bool CZYRTraceMsg::cachedLevel(const CZYRUniString& area, const CZYRUniString& c
                (!changes || changes->load(std::memory_order_relaxed) == seen);
     }
     return false;
+}
+
+} // namespace
+
+bool CZYRTraceMsg::cachedLevel(const CZYRUniString& area, const CZYRUniString& category,
+                               int32_t& level) const {
+    return rememberedLevel(levelCache_, configChanges_, globalChanges_, area.getImpl(),
+                           category.getImpl(), level);
 }
 
 void CZYRTraceMsg::cacheLevel(const CZYRUniString& area, const CZYRUniString& category,
@@ -576,7 +672,14 @@ bool CZYRTraceMsg::passes(const CZYRUniString& area, const CZYRUniString& catego
         return true;
     if (configEmpty_)
         return false;
-    return level <= (fixedLevelSet_ ? fixedLevel_ : 0) || level <= configuredLevel(area, category);
+    if (fixedLevelSet_)
+        return level <= fixedLevel_;
+    // The filter of every message: a remembered level answers without the call below.
+    int32_t configured = 0;
+    if (level <= 0 || rememberedLevel(levelCache_, configChanges_, globalChanges_, area.getImpl(),
+                                      category.getImpl(), configured))
+        return level <= configured;
+    return level <= configuredLevel(area, category);
 }
 
 bool CZYRTraceMsg::routesToHost(const CZYRUniString& area, const CZYRUniString& category) const {
@@ -711,7 +814,8 @@ void ZYRTraceMsgCallbackInternal(sZYRTraceMsg* msg, sZYRTraceMsgDetail* detail, 
     if (!hasText(msg) || !detail || detail->level != ZYRPublic::kZYRTraceMsgLevel4)
         return;
     try {
-        writePart(scratch(), *msg, false, {});
+        PartText part;
+        writePart(part, *msg, false, {});
     } catch (...) {
         // A report line that cannot be written is dropped; the callback must not throw.
     }
