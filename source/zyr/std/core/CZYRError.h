@@ -159,14 +159,18 @@ ZYRSTD_API eZYRErrorType ZYRErrorFromJTError(unsigned int code) noexcept;
 
 /// Runs `call` with a local status and throws what it recorded: how a value wrapper turns
 /// a boundary operation's status back into an exception.
+/// The status is tested here, where its type is known, so that a call that succeeds costs no
+/// further call.
 template <class Call> auto throwing(Call call) {
     C_Error err;
     if constexpr (std::is_void_v<decltype(call(err))>) {
         call(err);
-        throwCZYRErrorIfErrorOccurred(err);
+        if (err.C_Error::errorOccurred())
+            throwCZYRErrorIfErrorOccurred(err);
     } else {
         auto result = call(err);
-        throwCZYRErrorIfErrorOccurred(err);
+        if (err.C_Error::errorOccurred())
+            throwCZYRErrorIfErrorOccurred(err);
         return result;
     }
 }

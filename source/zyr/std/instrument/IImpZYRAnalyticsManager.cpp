@@ -124,16 +124,18 @@ private:
     using Records = std::vector<C_SmartPtr<I_AnalyticsData>>;
 
     boost::thread worker_;
+    // The two flags the waking worker polls sit on a cache line of their own: polled beside
+    // lock_ and queue_, they took that line from the producers over and over.
     // Written under lock_; the worker also reads it between records without the lock.
     // Relaxed: a late reading only lets the worker take one more record, and the queue
     // itself is read under lock_, which orders everything the record carries.
-    std::atomic<bool> terminating_{false};
+    alignas(64) std::atomic<bool> terminating_{false};
     // True from the push into an empty queue to the worker's next swap; written under lock_,
     // read without it while the worker stays awake. Relaxed: the records are taken under lock_.
     std::atomic<bool> queued_{false};
-    detail::condition_impl wakeup_;       // the queue got a record, or termination began
-    mutex lock_;                          // guards queue_ and dropped_
-    Records queue_ ZYR_GUARDED_BY(lock_); // oldest first
+    alignas(64) detail::condition_impl wakeup_; // the queue got a record, or termination began
+    mutex lock_;                                // guards queue_ and dropped_
+    Records queue_ ZYR_GUARDED_BY(lock_);       // oldest first
     // Records refused because the queue was full.
     unsigned long long dropped_ ZYR_GUARDED_BY(lock_) = 0;
 };
