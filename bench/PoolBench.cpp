@@ -46,8 +46,10 @@ struct Trace {
 };
 
 // Requests of 16 to 4096 bytes; frees interleave at random with the allocations, the live
-// set grows to about kTraceLiveTarget blocks, and everything is freed by the end, after exactly
-// `operations` steps (an allocation adds a step and a free still due, so the count is even).
+// set grows to about kTraceLiveTarget blocks and is held there (at even odds above the target
+// it would wander off like a random walk, to about 2600 blocks in a million steps), and
+// everything is freed by the end, after exactly `operations` steps (an allocation adds a step
+// and a free still due, so the count is even).
 Trace buildTrace(uint32_t operations) {
     Trace t;
     std::mt19937 random(20240607);
@@ -55,7 +57,7 @@ Trace buildTrace(uint32_t operations) {
     std::vector<uint32_t> live;
     std::vector<uint32_t> freeSlots;
     while (t.steps.size() + live.size() < operations) {
-        const unsigned allocPercent = live.size() < kTraceLiveTarget ? 70 : 50;
+        const unsigned allocPercent = live.size() < kTraceLiveTarget ? 70 : 30;
         if (live.empty() || random() % 100 < allocPercent) {
             uint32_t slot;
             if (freeSlots.empty()) {
