@@ -92,8 +92,13 @@ struct PendingFrees {
     std::atomic<uint64_t> bytes{0};       // taken by its thread, drained by a refusing one
     std::atomic<bool> plainUpdate{false}; // the thread is moving `bytes` without a lock prefix
     PendingFrees* next = nullptr;         // in the list of threads that have pending frees
-    bool registered = false;
-    bool exited = false; // the thread is ending: frees go straight to the total
+    // Whether the thread's frees may wait here; one word so that a free tests it once.
+    enum class State : unsigned char {
+        unregistered, // the first free lists the record
+        listed,
+        exited, // the thread is ending: frees go straight to the total
+    };
+    State state = State::unregistered;
 };
 // Initial-exec: the hot path reads it without a call into the dynamic linker.
 [[gnu::tls_model("initial-exec")]] thread_local constinit PendingFrees pendingFrees{};
@@ -214,7 +219,7 @@ void pendingFreesThreadExit(void* data) {
         }
     }
     flushPendingFrees(*pending);
-    pending->exited = true;
+    pending->state = PendingFrees::State::exited;
 }
 
 pthread_key_t pendingFreesKey() {
@@ -233,7 +238,7 @@ pthread_key_t pendingFreesKey() {
     detail::LockGuard lock(registry.mutex);
     pending.next = registry.head;
     registry.head = &pending;
-    pending.registered = true;
+    pending.state = PendingFrees::State::listed;
 }
 
 // Relaxed: a taker's exchange and this compare-exchange hand each byte over exactly once.
@@ -375,19 +380,27 @@ void* plainUser(void* block) {
     return static_cast<unsigned char*>(block) + kPlainHeader;
 }
 
+// Reserves `accounted` bytes against the limit through the shared total; false (with the
+// notice sent) when the limit refuses them.
+[[gnu::noinline]] bool reserveFromTotal(uint64_t accounted) {
+    if (detail::plainLimitTest(accounted, 0, true))
+        return true;
+    detail::sendOutOfMemoryNotice();
+    return false;
+}
+
 void* plainAlloc(unsigned int size) {
     if (size == 0)
         return nullptr;
     // The bytes are reserved before the host is asked, so the total never passes the limit.
-    const uint64_t accounted = round8(size);
-    const bool reused = mayReusePendingFrees() && takePendingFrees(pendingFrees, accounted);
-    if (!reused && !detail::plainLimitTest(accounted, 0, true)) [[unlikely]] {
-        detail::sendOutOfMemoryNotice();
+    const bool reserved =
+        (mayReusePendingFrees() && takePendingFrees(pendingFrees, round8(size))) ||
+        reserveFromTotal(round8(size));
+    if (!reserved) [[unlikely]]
         return nullptr;
-    }
     void* block = host.allocProc(size + kPlainHeader, host.clientData);
     if (!block) [[unlikely]] {
-        detail::plainUsageSub(accounted);
+        detail::plainUsageSub(round8(size));
         return nullptr;
     }
     plainSize(block) = size;
@@ -399,13 +412,14 @@ void plainFree(void* p) {
     const uint64_t accounted = round8(plainSize(block));
     host.freeProc(block, host.clientData);
     PendingFrees& pending = pendingFrees;
-    if (pending.exited) [[unlikely]] {
-        // Relaxed: a counter; only its atomicity matters.
-        totalUsage.fetch_sub(accounted, std::memory_order_relaxed);
-        return;
-    }
-    if (!pending.registered) [[unlikely]]
+    if (pending.state != PendingFrees::State::listed) [[unlikely]] {
+        if (pending.state == PendingFrees::State::exited) {
+            // Relaxed: a counter; only its atomicity matters.
+            totalUsage.fetch_sub(accounted, std::memory_order_relaxed);
+            return;
+        }
         registerPendingFrees(pending);
+    }
     if (addPendingFrees(pending, accounted) > kPendingFreeLimit)
         flushPendingFrees(pending);
 }
