@@ -110,7 +110,9 @@ struct PendingFrees {
 // takes the atomic path, or shows it is inside a plain update, which the taker waits out. The
 // count starts raised and is lowered once at start-up when the barrier is available.
 constinit std::atomic<int> pendingTakers{1};
-constinit bool processBarrierReady = false; // set once, before pendingTakers is first lowered
+// Set once, before pendingTakers is first lowered. Relaxed: a taker reads it after raising the
+// count, which orders it after that lowering whenever the lowering counts for the taker.
+constinit std::atomic<bool> processBarrierReady{false};
 
 // Owned by a taker for as long as it reads other threads' pending bytes.
 class PendingTakerScope {
@@ -118,9 +120,9 @@ public:
     PendingTakerScope() {
         // Sequentially consistent: the raise must precede the barrier and every read after it.
         pendingTakers.fetch_add(1, std::memory_order_seq_cst);
-        // Registered at start-up, the barrier cannot fail; unregistered, no thread took the
-        // plain path, so there is nothing to wait for.
-        if (processBarrierReady)
+        // Registered at start-up (a registration that forked children keep), the barrier cannot
+        // fail; unregistered, no thread took the plain path, so there is nothing to wait for.
+        if (processBarrierReady.load(std::memory_order_relaxed))
             ::syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
     }
     ~PendingTakerScope() {
@@ -144,7 +146,7 @@ void enablePlainPendingUpdates() {
         if (::syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) != 0 ||
             ::syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
             return false;
-        processBarrierReady = true;
+        processBarrierReady.store(true, std::memory_order_relaxed);
         pendingTakers.fetch_sub(1, std::memory_order_seq_cst);
         return true;
     }();
