@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -17,6 +18,10 @@ namespace {
 
 constexpr unsigned int kPageSize = 65536;
 constexpr unsigned int kTraceLiveTarget = 1000;
+constexpr uint32_t kTraceOperations = 21000;
+// The scaling pair: time per step of a long trace over that of a short one.
+constexpr uint32_t kShortTrace = 1000;
+constexpr uint32_t kLongTrace = 1000000;
 constexpr unsigned int kPoolElements = 1024;
 constexpr unsigned int kPoolChurn = 4096;
 
@@ -41,39 +46,44 @@ struct Trace {
 };
 
 // Requests of 16 to 4096 bytes; frees interleave at random with the allocations, the live
-// set grows to about kTraceLiveTarget blocks, and everything is freed by the end.
-const Trace& trace() {
-    static const Trace built = [] {
-        Trace t;
-        std::mt19937 random(20240607);
-        std::uniform_int_distribution<uint32_t> size(16, 4096);
-        std::vector<uint32_t> live;
-        std::vector<uint32_t> freeSlots;
-        for (int i = 0; i < 20000; ++i) {
-            const unsigned allocPercent = live.size() < kTraceLiveTarget ? 70 : 50;
-            if (live.empty() || random() % 100 < allocPercent) {
-                uint32_t slot;
-                if (freeSlots.empty()) {
-                    slot = t.slots++;
-                } else {
-                    slot = freeSlots.back();
-                    freeSlots.pop_back();
-                }
-                live.push_back(slot);
-                t.steps.push_back({slot, size(random)});
+// set grows to about kTraceLiveTarget blocks and is held there (at even odds above the target
+// it would wander off like a random walk, to about 2600 blocks in a million steps), and
+// everything is freed by the end, after exactly `operations` steps (an allocation adds a step
+// and a free still due, so the count is even).
+Trace buildTrace(uint32_t operations) {
+    Trace t;
+    std::mt19937 random(20240607);
+    std::uniform_int_distribution<uint32_t> size(16, 4096);
+    std::vector<uint32_t> live;
+    std::vector<uint32_t> freeSlots;
+    while (t.steps.size() + live.size() < operations) {
+        const unsigned allocPercent = live.size() < kTraceLiveTarget ? 70 : 30;
+        if (live.empty() || random() % 100 < allocPercent) {
+            uint32_t slot;
+            if (freeSlots.empty()) {
+                slot = t.slots++;
             } else {
-                const size_t pick = random() % live.size();
-                t.steps.push_back({live[pick], 0});
-                freeSlots.push_back(live[pick]);
-                live[pick] = live.back();
-                live.pop_back();
+                slot = freeSlots.back();
+                freeSlots.pop_back();
             }
+            live.push_back(slot);
+            t.steps.push_back({slot, size(random)});
+        } else {
+            const size_t pick = random() % live.size();
+            t.steps.push_back({live[pick], 0});
+            freeSlots.push_back(live[pick]);
+            live[pick] = live.back();
+            live.pop_back();
         }
-        std::shuffle(live.begin(), live.end(), random);
-        for (uint32_t slot : live)
-            t.steps.push_back({slot, 0});
-        return t;
-    }();
+    }
+    std::shuffle(live.begin(), live.end(), random);
+    for (uint32_t slot : live)
+        t.steps.push_back({slot, 0});
+    return t;
+}
+
+const Trace& trace() {
+    static const Trace built = buildTrace(kTraceOperations);
     return built;
 }
 
@@ -91,6 +101,19 @@ void replay(const Trace& t, std::vector<void*>& slots, Allocate allocate, Free r
 
 void BM_VariableSizeAllocator_Trace(benchmark::State& state) {
     const Trace& t = trace();
+    std::vector<void*> slots(t.slots);
+    VariableSizeAllocator allocator("PoolBench", 1, 0, kPageSize, heapPage, heapPageFree, nullptr);
+    unsigned int obtained = 0;
+    for (auto _ : state)
+        replay(
+            t, slots, [&](uint32_t n) { return allocator.allocate(n, obtained); },
+            [&](void* p) { allocator.Free(p); });
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(t.steps.size()));
+}
+
+// The same kind of trace at state.range(0) steps, replayed on one allocator as above.
+void BM_VSATraceScaling(benchmark::State& state) {
+    const Trace t = buildTrace(static_cast<uint32_t>(state.range(0)));
     std::vector<void*> slots(t.slots);
     VariableSizeAllocator allocator("PoolBench", 1, 0, kPageSize, heapPage, heapPageFree, nullptr);
     unsigned int obtained = 0;
@@ -165,6 +188,7 @@ void BM_Malloc_64(benchmark::State& state) {
 
 BENCHMARK(BM_VariableSizeAllocator_Trace);
 BENCHMARK(BM_Malloc_Trace);
+BENCHMARK(BM_VSATraceScaling)->Arg(kShortTrace)->Arg(kLongTrace);
 BENCHMARK(BM_ZYRFixedSizePool_64);
 BENCHMARK(BM_Malloc_64);
 
@@ -200,7 +224,9 @@ int main(int argc, char** argv) {
     const int status = zyrbench::runWithRatios(
         argc, argv,
         {{"VariableSizeAllocator_trace", "BM_VariableSizeAllocator_Trace", "BM_Malloc_Trace"},
-         {"ZYRFixedSizePool_64", "BM_ZYRFixedSizePool_64", "BM_Malloc_64"}});
+         {"ZYRFixedSizePool_64", "BM_ZYRFixedSizePool_64", "BM_Malloc_64"},
+         {"VariableSizeAllocator_trace_scaling", "BM_VSATraceScaling/" + std::to_string(kLongTrace),
+          "BM_VSATraceScaling/" + std::to_string(kShortTrace), kLongTrace, kShortTrace}});
     std::printf("OVERHEAD VariableSizeAllocator peak_held_over_peak_live=%.3f\n", overhead);
     return status;
 }

@@ -2,7 +2,10 @@
 // the leak report.
 #include "zyr/std/core/ZYRMem.h"
 
+#include <linux/membarrier.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "zyr/std/core/CZYRError.h"
 #include "zyr/std/core/CZYRErrorStk.h"
@@ -85,13 +89,87 @@ constinit std::atomic<bool> testAvailablePhysical{true};
 constexpr uint64_t kPendingFreeLimit = 64 * 1024;
 
 struct PendingFrees {
-    std::atomic<uint64_t> bytes{0}; // taken by its thread, drained by a refusing one
-    PendingFrees* next = nullptr;   // in the list of threads that have pending frees
-    bool registered = false;
-    bool exited = false; // the thread is ending: frees go straight to the total
+    std::atomic<uint64_t> bytes{0};       // taken by its thread, drained by a refusing one
+    std::atomic<bool> plainUpdate{false}; // the thread is moving `bytes` without a lock prefix
+    PendingFrees* next = nullptr;         // in the list of threads that have pending frees
+    // Whether the thread's frees may wait here; one word so that a free tests it once.
+    enum class State : unsigned char {
+        unregistered, // the first free lists the record
+        listed,
+        exited, // the thread is ending: frees go straight to the total
+    };
+    State state = State::unregistered;
 };
 // Initial-exec: the hot path reads it without a call into the dynamic linker.
 [[gnu::tls_model("initial-exec")]] thread_local constinit PendingFrees pendingFrees{};
+
+// A thread moves its own pending bytes with a plain load and store while no other thread is
+// taking them: the locked read-modify-write it would otherwise need on every allocation and
+// free costs as much as the rest of the front. A taker raises this count and then runs a
+// process-wide barrier (membarrier), after which every thread either sees the count raised and
+// takes the atomic path, or shows it is inside a plain update, which the taker waits out. The
+// count starts raised and is lowered once at start-up when the barrier is available.
+constinit std::atomic<int> pendingTakers{1};
+// Set once, before pendingTakers is first lowered. Relaxed: a taker reads it after raising the
+// count, which orders it after that lowering whenever the lowering counts for the taker.
+constinit std::atomic<bool> processBarrierReady{false};
+
+// Owned by a taker for as long as it reads other threads' pending bytes.
+class PendingTakerScope {
+public:
+    PendingTakerScope() {
+        // Sequentially consistent: the raise must precede the barrier and every read after it.
+        pendingTakers.fetch_add(1, std::memory_order_seq_cst);
+        // Registered at start-up (a registration that forked children keep), the barrier cannot
+        // fail; unregistered, no thread took the plain path, so there is nothing to wait for.
+        if (processBarrierReady.load(std::memory_order_relaxed))
+            ::syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+    }
+    ~PendingTakerScope() {
+        // Release: a thread that sees the count lowered also sees what the taker left.
+        pendingTakers.fetch_sub(1, std::memory_order_release);
+    }
+    PendingTakerScope(const PendingTakerScope&) = delete;
+    PendingTakerScope& operator=(const PendingTakerScope&) = delete;
+
+    // Takes all of a thread's pending bytes once a plain update under way has ended.
+    static uint64_t takeAll(PendingFrees& pending) {
+        // Acquire: pairs with the release that ends the plain update, so its store is seen.
+        while (pending.plainUpdate.load(std::memory_order_acquire))
+            std::this_thread::yield();
+        return pending.bytes.exchange(0, std::memory_order_relaxed);
+    }
+};
+
+void enablePlainPendingUpdates() {
+    static const bool enabled = [] {
+        if (::syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) != 0 ||
+            ::syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
+            return false;
+        processBarrierReady.store(true, std::memory_order_relaxed);
+        pendingTakers.fetch_sub(1, std::memory_order_seq_cst);
+        return true;
+    }();
+    (void)enabled;
+}
+
+// Opens a plain update of the thread's own pending bytes, or says that a taker is at work and
+// the update must be atomic. Only the owning thread calls this, and closes what it opened.
+[[gnu::always_inline]] inline bool beginPlainUpdate(PendingFrees& pending) {
+    pending.plainUpdate.store(true, std::memory_order_relaxed);
+    // A taker's barrier orders this store before the load below on the hardware; the compiler
+    // must keep them in that order too.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    // Acquire: pairs with a taker's lowering, so its exchange is seen before the plain load.
+    if (pendingTakers.load(std::memory_order_acquire) == 0) [[likely]]
+        return true;
+    pending.plainUpdate.store(false, std::memory_order_release);
+    return false;
+}
+[[gnu::always_inline]] inline void endPlainUpdate(PendingFrees& pending) {
+    // Release: a taker waiting for the end of this update then sees its store.
+    pending.plainUpdate.store(false, std::memory_order_release);
+}
 
 struct PendingRegistry {
     detail::Mutex mutex; // guards the list of threads
@@ -103,8 +181,8 @@ PendingRegistry& pendingRegistry() {
 }
 
 // Relaxed: the bytes move from one counter to another; the exchange hands each byte over
-// exactly once, which is all the total needs.
-void flushPendingFrees(PendingFrees& pending) {
+// exactly once, which is all the total needs. Only the owning thread calls this.
+[[gnu::noinline]] void flushPendingFrees(PendingFrees& pending) {
     if (pending.bytes.load(std::memory_order_relaxed) != 0)
         totalUsage.fetch_sub(pending.bytes.exchange(0, std::memory_order_relaxed),
                              std::memory_order_relaxed);
@@ -114,12 +192,14 @@ void flushPendingFrees(PendingFrees& pending) {
 bool drainAllPendingFrees() {
     PendingRegistry& registry = pendingRegistry();
     detail::LockGuard lock(registry.mutex);
+    if (!registry.head)
+        return false;
+    const PendingTakerScope taker;
     bool drained = false;
+    // The registry lock keeps every record alive.
     for (PendingFrees* pending = registry.head; pending; pending = pending->next) {
-        // Relaxed: the registry lock keeps the record alive; the exchange alone makes the
-        // hand-over exact.
-        const uint64_t bytes = pending->bytes.exchange(0, std::memory_order_relaxed);
-        if (bytes != 0) {
+        if (const uint64_t bytes = PendingTakerScope::takeAll(*pending)) {
+            // Relaxed: a counter; only its atomicity matters.
             totalUsage.fetch_sub(bytes, std::memory_order_relaxed);
             drained = true;
         }
@@ -141,7 +221,7 @@ void pendingFreesThreadExit(void* data) {
         }
     }
     flushPendingFrees(*pending);
-    pending->exited = true;
+    pending->state = PendingFrees::State::exited;
 }
 
 pthread_key_t pendingFreesKey() {
@@ -154,25 +234,46 @@ pthread_key_t pendingFreesKey() {
 }
 
 // On a thread's first free: list its pending bytes and have them given back at its end.
-void registerPendingFrees(PendingFrees& pending) {
+[[gnu::noinline, gnu::cold]] void registerPendingFrees(PendingFrees& pending) {
     ::pthread_setspecific(pendingFreesKey(), &pending);
     PendingRegistry& registry = pendingRegistry();
     detail::LockGuard lock(registry.mutex);
     pending.next = registry.head;
     registry.head = &pending;
-    pending.registered = true;
+    pending.state = PendingFrees::State::listed;
 }
 
-// Takes `bytes` from this thread's pending frees when it has that many.
-// Relaxed: a draining thread may take the bytes meanwhile; the compare-exchange then fails
-// and nothing is counted twice.
-bool takePendingFrees(PendingFrees& pending, uint64_t bytes) {
+// Relaxed: a taker's exchange and this compare-exchange hand each byte over exactly once.
+[[gnu::noinline]] bool takePendingFreesAtomically(PendingFrees& pending, uint64_t bytes) {
     uint64_t available = pending.bytes.load(std::memory_order_relaxed);
     while (available >= bytes)
         if (pending.bytes.compare_exchange_weak(available, available - bytes,
                                                 std::memory_order_relaxed))
             return true;
     return false;
+}
+
+// Takes `bytes` from this thread's pending frees when it has that many.
+bool takePendingFrees(PendingFrees& pending, uint64_t bytes) {
+    if (!beginPlainUpdate(pending)) [[unlikely]]
+        return takePendingFreesAtomically(pending, bytes);
+    const uint64_t available = pending.bytes.load(std::memory_order_relaxed);
+    const bool enough = available >= bytes;
+    if (enough)
+        pending.bytes.store(available - bytes, std::memory_order_relaxed);
+    endPlainUpdate(pending);
+    return enough;
+}
+
+// Adds `bytes` to this thread's pending frees and returns what it has now.
+uint64_t addPendingFrees(PendingFrees& pending, uint64_t bytes) {
+    if (!beginPlainUpdate(pending)) [[unlikely]]
+        // Relaxed: the exchange of a taker takes the bytes either before or after this add.
+        return pending.bytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    const uint64_t now = pending.bytes.load(std::memory_order_relaxed) + bytes;
+    pending.bytes.store(now, std::memory_order_relaxed);
+    endPlainUpdate(pending);
+    return now;
 }
 
 // Relaxed: a switch of the check that races with a request may or may not apply to it, as
@@ -281,19 +382,27 @@ void* plainUser(void* block) {
     return static_cast<unsigned char*>(block) + kPlainHeader;
 }
 
+// Reserves `accounted` bytes against the limit through the shared total; false (with the
+// notice sent) when the limit refuses them.
+[[gnu::noinline]] bool reserveFromTotal(uint64_t accounted) {
+    if (detail::plainLimitTest(accounted, 0, true))
+        return true;
+    detail::sendOutOfMemoryNotice();
+    return false;
+}
+
 void* plainAlloc(unsigned int size) {
     if (size == 0)
         return nullptr;
     // The bytes are reserved before the host is asked, so the total never passes the limit.
-    const uint64_t accounted = round8(size);
-    const bool reused = mayReusePendingFrees() && takePendingFrees(pendingFrees, accounted);
-    if (!reused && !detail::plainLimitTest(accounted, 0, true)) {
-        detail::sendOutOfMemoryNotice();
+    const bool reserved =
+        (mayReusePendingFrees() && takePendingFrees(pendingFrees, round8(size))) ||
+        reserveFromTotal(round8(size));
+    if (!reserved) [[unlikely]]
         return nullptr;
-    }
     void* block = host.allocProc(size + kPlainHeader, host.clientData);
-    if (!block) {
-        detail::plainUsageSub(accounted);
+    if (!block) [[unlikely]] {
+        detail::plainUsageSub(round8(size));
         return nullptr;
     }
     plainSize(block) = size;
@@ -305,16 +414,15 @@ void plainFree(void* p) {
     const uint64_t accounted = round8(plainSize(block));
     host.freeProc(block, host.clientData);
     PendingFrees& pending = pendingFrees;
-    if (pending.exited) {
-        // Relaxed: a counter; only its atomicity matters.
-        totalUsage.fetch_sub(accounted, std::memory_order_relaxed);
-        return;
-    }
-    if (!pending.registered)
+    if (pending.state != PendingFrees::State::listed) [[unlikely]] {
+        if (pending.state == PendingFrees::State::exited) {
+            // Relaxed: a counter; only its atomicity matters.
+            totalUsage.fetch_sub(accounted, std::memory_order_relaxed);
+            return;
+        }
         registerPendingFrees(pending);
-    // Relaxed: only this thread adds here; a draining thread's exchange takes them all.
-    if (pending.bytes.fetch_add(accounted, std::memory_order_relaxed) + accounted >
-        kPendingFreeLimit)
+    }
+    if (addPendingFrees(pending, accounted) > kPendingFreeLimit)
         flushPendingFrees(pending);
 }
 
@@ -353,7 +461,7 @@ void writeGuards(unsigned char* block, uint32_t size) {
     std::memcpy(block + kGuardHeader + size, &kGuardWord, sizeof kGuardWord);
 }
 
-void* guardedAlloc(unsigned int size) {
+[[gnu::noinline]] void* guardedAlloc(unsigned int size) {
     const uint32_t n = std::max(size, 1u);
     const uint64_t accounted = guardedAccounted(n);
     Tracker& t = tracker();
@@ -377,7 +485,7 @@ void* guardedAlloc(unsigned int size) {
     return block + kGuardHeader;
 }
 
-void guardedFree(void* p) {
+[[gnu::noinline]] void guardedFree(void* p) {
     GuardHeader* header = guardHeader(p);
     Tracker& t = tracker();
     {
@@ -394,7 +502,7 @@ void guardedFree(void* p) {
     host.freeProc(header, host.clientData);
 }
 
-void* guardedRealloc(void* p, unsigned int size) {
+[[gnu::noinline]] void* guardedRealloc(void* p, unsigned int size) {
     GuardHeader* header = guardHeader(p);
     const uint32_t oldSize = header->size;
     const uint64_t oldAccounted = guardedAccounted(oldSize);
@@ -431,19 +539,6 @@ void* guardedRealloc(void* p, unsigned int size) {
     return resized + kGuardHeader;
 }
 
-// ---- the table the front calls through ------------------------------------------------
-
-struct FrontTable {
-    void* (*allocate)(unsigned int);
-    void (*free)(void*);
-    void* (*reallocate)(void*, unsigned int);
-};
-
-constexpr FrontTable kPlainFront{plainAlloc, plainFree, plainRealloc};
-constexpr FrontTable kGuardedFront{guardedAlloc, guardedFree, guardedRealloc};
-// Filled with the plain variants at load so that a call before start-up is still sound.
-constinit FrontTable front = kPlainFront;
-
 void* sureResult(void* p, int line) {
     if (!p)
         throw CZYRError(ZYRPublic::kZYRErrorOutOfMemory, nullptr, kSource, line);
@@ -456,13 +551,14 @@ thread_local bool sendingNotice = false;
 
 // ---- front ------------------------------------------------------------------------------
 
+// The level picks the variants; it changes only at start-up, before other threads allocate.
 void* ZYRMalloc(unsigned int size) {
-    return front.allocate(size);
+    return statLevel == 0 ? plainAlloc(size) : guardedAlloc(size);
 }
 
 void* ZYRCalloc(unsigned int count, unsigned int size) {
     const unsigned int bytes = count * size; // 32-bit product, as callers were promised
-    void* p = front.allocate(bytes);
+    void* p = ZYRMalloc(bytes);
     if (p)
         std::memset(p, 0, bytes);
     return p;
@@ -472,13 +568,13 @@ void* ZYRRealloc(void* p, unsigned int size) {
     if (size == 0)
         return p;
     if (!p)
-        return front.allocate(size);
-    return front.reallocate(p, size);
+        return ZYRMalloc(size);
+    return statLevel == 0 ? plainRealloc(p, size) : guardedRealloc(p, size);
 }
 
 void ZYRFree(void* p) {
     if (p)
-        front.free(p);
+        statLevel == 0 ? plainFree(p) : guardedFree(p);
 }
 
 unsigned int ZYRMemSize(void* p) {
@@ -631,7 +727,7 @@ void configureFront(int level) {
     }
     drainAllPendingFrees();
     statLevel = level;
-    front = level != 0 ? kGuardedFront : kPlainFront;
+    enablePlainPendingUpdates();
 }
 
 void setMemLimitRaw(uint64_t limit) {
@@ -650,7 +746,7 @@ uint64_t memReserve() {
     return memReserveBytes.load();
 }
 
-bool plainLimitTest(uint64_t add, uint64_t sub, bool move) {
+[[gnu::noinline]] bool plainLimitTest(uint64_t add, uint64_t sub, bool move) {
     // One compare-exchange makes the test and the move indivisible without a lock. Relaxed:
     // the exchange compares the very value it replaces, whatever order other words are seen.
     uint64_t current = totalUsage.load(std::memory_order_relaxed);
@@ -761,7 +857,7 @@ IStackWalker& stackWalker() {
     return *t.walker;
 }
 
-void sendOutOfMemoryNotice() {
+[[gnu::cold]] void sendOutOfMemoryNotice() {
     // Reporting allocates, and that allocation may itself fail the limit test: one
     // notice per thread at a time.
     if (sendingNotice)

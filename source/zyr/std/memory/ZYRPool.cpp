@@ -773,7 +773,7 @@ void unpoison([[maybe_unused]] void* element, [[maybe_unused]] unsigned int byte
 }
 } // namespace
 
-void* ZYRFixedSizePool::Alloc() {
+void* ZYRFixedSizePool::allocOutOfLine() {
     void* element = freeList_;
     if (!element)
         return allocFromChunks();
@@ -782,13 +782,18 @@ void* ZYRFixedSizePool::Alloc() {
     return element;
 }
 
-void ZYRFixedSizePool::Free(void* p) {
+void ZYRFixedSizePool::freeOutOfLine(void* p) {
     if (!p)
         return;
     std::memcpy(p, &freeList_, sizeof freeList_);
     freeList_ = p;
     poison(p, elementSize_);
 }
+
+// The inline Alloc and Free, emitted here too: callers built against the header that declared
+// them out of line still link against the library's copies.
+[[gnu::used]] constexpr void* (ZYRFixedSizePool::*keepAlloc)() = &ZYRFixedSizePool::Alloc;
+[[gnu::used]] constexpr void (ZYRFixedSizePool::*keepFree)(void*) = &ZYRFixedSizePool::Free;
 
 void* ZYRFixedSizePool::allocFromChunks() {
     if (chunks_ && chunks_->handedOut < elementsPerChunk_) {

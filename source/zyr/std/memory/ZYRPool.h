@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "ZYRStdExport.h"
@@ -184,21 +185,47 @@ public:
     ZYRFixedSizePool(const ZYRFixedSizePool&) = delete;
     ZYRFixedSizePool& operator=(const ZYRFixedSizePool&) = delete;
 
-    /// Null when no chunk could be had.
-    void* Alloc();
+    /// Null when no chunk could be had. The free-list paths of Alloc and Free are inline: a
+    /// pool exists to make these two calls cheap. The library still exports both for callers
+    /// built against an earlier header. AddressSanitizer builds take the exported path, which
+    /// keeps free elements poisoned.
+    ZYRSTD_API inline void* Alloc() {
+#if !defined(__SANITIZE_ADDRESS__)
+        if (void* element = freeList_) {
+            std::memcpy(&freeList_, element, sizeof freeList_);
+            return element;
+        }
+#endif
+        return allocOutOfLine();
+    }
     /// Throws kZYRErrorOutOfMemory instead of returning null.
     void* SureAlloc();
     /// Null is ignored.
-    void Free(void* p);
+    ZYRSTD_API inline void Free(void* p) {
+#if defined(__SANITIZE_ADDRESS__)
+        freeOutOfLine(p);
+#else
+        if (p) {
+            std::memcpy(p, &freeList_, sizeof freeList_);
+            freeList_ = p;
+        }
+#endif
+    }
     /// Gives every chunk back; elements handed out become invalid.
     void FlushAll();
 
     /// The element size after rounding.
-    unsigned int elementSize() const { return elementSize_; }
+    unsigned int elementSize() const {
+        return elementSize_;
+    }
 
 private:
     struct Chunk;
 
+    /// Alloc and Free beyond the inline paths: a new element from the chunks, and under
+    /// AddressSanitizer every call, so that free elements stay poisoned.
+    void* allocOutOfLine();
+    void freeOutOfLine(void* p);
     void* allocFromChunks();
 
     unsigned int elementSize_;
