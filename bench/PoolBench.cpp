@@ -124,6 +124,16 @@ void BM_VSATraceScaling(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(t.steps.size()));
 }
 
+// glibc on the same pair of traces: how much of the growth is the caches', not ours.
+void BM_MallocTraceScaling(benchmark::State& state) {
+    const Trace t = buildTrace(static_cast<uint32_t>(state.range(0)));
+    std::vector<void*> slots(t.slots);
+    for (auto _ : state)
+        replay(
+            t, slots, [](uint32_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(t.steps.size()));
+}
+
 void BM_Malloc_Trace(benchmark::State& state) {
     const Trace& t = trace();
     std::vector<void*> slots(t.slots);
@@ -189,6 +199,7 @@ void BM_Malloc_64(benchmark::State& state) {
 BENCHMARK(BM_VariableSizeAllocator_Trace);
 BENCHMARK(BM_Malloc_Trace);
 BENCHMARK(BM_VSATraceScaling)->Arg(kShortTrace)->Arg(kLongTrace);
+BENCHMARK(BM_MallocTraceScaling)->Arg(kShortTrace)->Arg(kLongTrace);
 BENCHMARK(BM_ZYRFixedSizePool_64);
 BENCHMARK(BM_Malloc_64);
 
@@ -226,7 +237,9 @@ int main(int argc, char** argv) {
         {{"VariableSizeAllocator_trace", "BM_VariableSizeAllocator_Trace", "BM_Malloc_Trace"},
          {"ZYRFixedSizePool_64", "BM_ZYRFixedSizePool_64", "BM_Malloc_64"},
          {"VariableSizeAllocator_trace_scaling", "BM_VSATraceScaling/" + std::to_string(kLongTrace),
-          "BM_VSATraceScaling/" + std::to_string(kShortTrace), kLongTrace, kShortTrace}});
+          "BM_VSATraceScaling/" + std::to_string(kShortTrace), kLongTrace, kShortTrace},
+         {"malloc_trace_scaling", "BM_MallocTraceScaling/" + std::to_string(kLongTrace),
+          "BM_MallocTraceScaling/" + std::to_string(kShortTrace), kLongTrace, kShortTrace}});
     std::printf("OVERHEAD VariableSizeAllocator peak_held_over_peak_live=%.3f\n", overhead);
     return status;
 }
