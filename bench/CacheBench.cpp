@@ -1,10 +1,12 @@
 // The hash cache against a hand-built LRU map (hits in a full cache, and a churn of new keys
-// into a full cache), and mask conversion against a plain copy of the same bytes.
+// into a full cache), the cache at a million entries against itself at a thousand, and mask
+// conversion against a plain copy of the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
 #include <list>
+#include <map>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -16,7 +18,9 @@
 
 namespace {
 
-constexpr int32_t kEntries = 100000;
+constexpr int32_t kEntries = 100000; // against the LRU map
+constexpr int32_t kSmallEntries = 1000;
+constexpr int32_t kLargeEntries = 1000000;
 constexpr int32_t kReleaseQuota = 64;
 constexpr unsigned char kChainLength = 4;
 constexpr size_t kProbes = 1 << 16;
@@ -28,7 +32,8 @@ struct Entry : ZYRStd::_t_Nlink {
 
 class BenchCache final : public ZYRStd::IZYRCache {
 public:
-    BenchCache() : IZYRCache(0, kEntries, kReleaseQuota, kChainLength), pool_(sizeof(Entry), 4096) {
+    explicit BenchCache(int32_t entries)
+        : IZYRCache(0, entries, kReleaseQuota, kChainLength), pool_(sizeof(Entry), 4096) {
         hcSetPool(&pool_);
     }
     unsigned int hash(void* key) override {
@@ -81,7 +86,7 @@ private:
 };
 
 struct Keys {
-    std::vector<uint64_t> resident; // kEntries distinct keys
+    std::vector<uint64_t> resident; // distinct keys, as many as the cache holds
     std::vector<uint64_t> probes;   // random picks among them
 };
 
@@ -91,26 +96,33 @@ uint64_t freshKey(uint64_t n) {
     return (n + 1) * 0x9E3779B97F4A7C15ull ^ 0x5DEECE66Dull;
 }
 
-const Keys& keys() {
-    static const Keys built = [] {
-        Keys k;
-        std::mt19937_64 random(4711);
-        std::unordered_map<uint64_t, bool> seen;
-        while (k.resident.size() < static_cast<size_t>(kEntries)) {
-            const uint64_t key = random();
-            if (seen.emplace(key, true).second)
-                k.resident.push_back(key);
-        }
-        for (size_t i = 0; i < kProbes; ++i)
-            k.probes.push_back(k.resident[random() % k.resident.size()]);
-        return k;
-    }();
-    return built;
+Keys makeKeys(int32_t entries) {
+    Keys k;
+    std::mt19937_64 random(4711);
+    std::unordered_map<uint64_t, bool> seen;
+    while (k.resident.size() < static_cast<size_t>(entries)) {
+        const uint64_t key = random();
+        if (seen.emplace(key, true).second)
+            k.resident.push_back(key);
+    }
+    for (size_t i = 0; i < kProbes; ++i)
+        k.probes.push_back(k.resident[random() % k.resident.size()]);
+    return k;
 }
 
+const Keys& keys(int32_t entries) {
+    static std::map<int32_t, Keys> built;
+    auto found = built.find(entries);
+    if (found == built.end())
+        found = built.emplace(entries, makeKeys(entries)).first;
+    return found->second;
+}
+
+// The cache's size is the benchmark's argument.
 void BM_HashCache_Hit(benchmark::State& state) {
-    const Keys& k = keys();
-    BenchCache cache;
+    const auto entries = static_cast<int32_t>(state.range(0));
+    const Keys& k = keys(entries);
+    BenchCache cache(entries);
     for (const uint64_t key : k.resident)
         cache.add(key);
     size_t i = 0;
@@ -121,7 +133,7 @@ void BM_HashCache_Hit(benchmark::State& state) {
 }
 
 void BM_LruMap_Hit(benchmark::State& state) {
-    const Keys& k = keys();
+    const Keys& k = keys(kEntries);
     LruMap lru;
     for (const uint64_t key : k.resident)
         lru.add(key);
@@ -132,8 +144,9 @@ void BM_LruMap_Hit(benchmark::State& state) {
 
 // New keys into a full cache: every insert needs room.
 void BM_HashCache_Churn(benchmark::State& state) {
-    const Keys& k = keys();
-    BenchCache cache;
+    const auto entries = static_cast<int32_t>(state.range(0));
+    const Keys& k = keys(entries);
+    BenchCache cache(entries);
     for (const uint64_t key : k.resident)
         cache.add(key);
     size_t i = 0;
@@ -142,7 +155,7 @@ void BM_HashCache_Churn(benchmark::State& state) {
 }
 
 void BM_LruMap_Churn(benchmark::State& state) {
-    const Keys& k = keys();
+    const Keys& k = keys(kEntries);
     LruMap lru;
     for (const uint64_t key : k.resident)
         lru.add(key);
@@ -187,9 +200,19 @@ void BM_MaskMemcpy(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_HashCache_Hit)->Repetitions(3)->MinTime(0.2);
+BENCHMARK(BM_HashCache_Hit)
+    ->Arg(kSmallEntries)
+    ->Arg(kEntries)
+    ->Arg(kLargeEntries)
+    ->Repetitions(3)
+    ->MinTime(0.2);
 BENCHMARK(BM_LruMap_Hit)->Repetitions(3)->MinTime(0.2);
-BENCHMARK(BM_HashCache_Churn)->Repetitions(3)->MinTime(0.2);
+BENCHMARK(BM_HashCache_Churn)
+    ->Arg(kSmallEntries)
+    ->Arg(kEntries)
+    ->Arg(kLargeEntries)
+    ->Repetitions(3)
+    ->MinTime(0.2);
 BENCHMARK(BM_LruMap_Churn)->Repetitions(3)->MinTime(0.2);
 BENCHMARK(BM_MaskConvert)->Repetitions(3)->MinTime(0.2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MaskMemcpy)->Repetitions(3)->MinTime(0.2)->Unit(benchmark::kMicrosecond);
@@ -197,8 +220,13 @@ BENCHMARK(BM_MaskMemcpy)->Repetitions(3)->MinTime(0.2)->Unit(benchmark::kMicrose
 } // namespace
 
 int main(int argc, char** argv) {
-    return zyrbench::runWithRatios(argc, argv,
-                                   {{"hashcache_hit", "BM_HashCache_Hit", "BM_LruMap_Hit"},
-                                    {"hashcache_churn", "BM_HashCache_Churn", "BM_LruMap_Churn"},
-                                    {"mask_convert", "BM_MaskConvert", "BM_MaskMemcpy"}});
+    // One look-up or one insertion per iteration on every side: the scaling ratios compare
+    // time per operation of the large cache with that of the small one.
+    return zyrbench::runWithRatios(
+        argc, argv,
+        {{"hashcache_hit", "BM_HashCache_Hit/100000", "BM_LruMap_Hit"},
+         {"hashcache_churn", "BM_HashCache_Churn/100000", "BM_LruMap_Churn"},
+         {"mask_convert", "BM_MaskConvert", "BM_MaskMemcpy"},
+         {"hashcache_hit_scaling", "BM_HashCache_Hit/1000000", "BM_HashCache_Hit/1000"},
+         {"hashcache_churn_scaling", "BM_HashCache_Churn/1000000", "BM_HashCache_Churn/1000"}});
 }

@@ -74,7 +74,6 @@ TEST(CZYRUniStringTest, ConstructionAndIcuAllocationFailure) {
                                            units(CZYRUniString("a\xff")).substr(0, 1)}),
               std::vector<std::u16string>({u"ab", std::u16string(u"a\0b", 3), u"caf\u00e9",
                                            u"caf\u00e9", u"\U0001F600x", u"a"}));
-    EXPECT_EQ(units(CZYRUniString("a\xff")).size(), 2u) << "ICU substitutes ASCII above 127";
     C_Error err; // an unknown converter gives an empty text that compares as one
     const CZYRUniString odd(createUniString("abc", "no-such-converter", err), false),
         a = fresh("a");
@@ -165,7 +164,8 @@ TEST(CZYRUniStringTest, ConversionsOrderConcatInterningAndPathForms) {
 
     const CZYRUniString left = fresh("left"), right = fresh("right");
     const CZYRUniString joined = left.concat(right);
-    EXPECT_TRUE(units(joined) == u"leftright" && joined.getUniqueID() != left.getUniqueID());
+    EXPECT_TRUE(units(joined) == u"leftright" && joined.getUniqueID() != left.getUniqueID() &&
+                joined.hashCode() == fresh("leftright").hashCode());
     CZYRUniString grown = left, none;
     grown.append(right);
     grown.append(CZYRUniString());

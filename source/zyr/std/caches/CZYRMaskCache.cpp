@@ -154,13 +154,51 @@ convertRowsShuffledWide(const unsigned char* src, unsigned int srcRowBytes, unsi
     }
 }
 
+// One instruction per 64 bytes: an affine transform over GF(2) maps every bit of a byte to
+// any other bit, so one matrix reverses the bit order and another swaps the nibbles. Masked
+// loads and stores end each row exactly, its padding included, with nothing read past the
+// source row or written twice.
+constexpr uint64_t kReverseBitsMatrix = 0x8040201008040201ull;
+constexpr uint64_t kSwapNibblesMatrix = 0x1020408001020408ull;
+
+__attribute__((target("avx512f,avx512bw,gfni"))) void
+convertRowsAffine(const unsigned char* src, unsigned int srcRowBytes, unsigned int rowBytes,
+                  unsigned char* dst, unsigned int maskRow, unsigned int height, bool fourBit) {
+    const __m512i matrix = _mm512_set1_epi64(
+        static_cast<long long>(fourBit ? kSwapNibblesMatrix : kReverseBitsMatrix));
+    const auto firstBytes = [](unsigned int n) -> __mmask64 {
+        return n >= 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
+    };
+    // Every row ends alike: the bytes past the whole vectors, under 64, and the padding that
+    // rounds them up to a word, both within one vector. Bytes not loaded are zero and stay so.
+    const unsigned int whole = rowBytes / 64 * 64;
+    const __mmask64 tailLoad = firstBytes(rowBytes - whole);
+    const __mmask64 tailStore = firstBytes(maskRow - whole);
+    for (unsigned int row = 0; row < height; ++row) {
+        for (unsigned int i = 0; i < whole; i += 64) {
+            const __m512i bytes = _mm512_loadu_si512(src + i);
+            _mm512_storeu_si512(dst + i, _mm512_gf2p8affine_epi64_epi8(bytes, matrix, 0));
+        }
+        if (tailStore) {
+            const __m512i bytes = _mm512_maskz_loadu_epi8(tailLoad, src + whole);
+            _mm512_mask_storeu_epi8(dst + whole, tailStore,
+                                    _mm512_gf2p8affine_epi64_epi8(bytes, matrix, 0));
+        }
+        src += srcRowBytes;
+        dst += maskRow;
+    }
+}
+
 #endif
 
 void convertRows(const unsigned char* src, unsigned int srcRowBytes, unsigned int rowBytes,
                  unsigned char* dst, unsigned int maskRow, unsigned int height, bool fourBit) {
 #if defined(__x86_64__)
+    static const bool affine = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("gfni");
     static const bool wide = __builtin_cpu_supports("avx2");
     static const bool shuffle = __builtin_cpu_supports("ssse3");
+    if (affine)
+        return convertRowsAffine(src, srcRowBytes, rowBytes, dst, maskRow, height, fourBit);
     if (wide)
         return convertRowsShuffledWide(src, srcRowBytes, rowBytes, dst, maskRow, height, fourBit);
     if (shuffle)

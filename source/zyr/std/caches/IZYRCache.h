@@ -81,7 +81,7 @@ public:
     _t_HashHead* hcGetHashHead(void* key) {
         if (!top_)
             throwAssertionFailed(kHeaderSource, __LINE__); // an unusable cache
-        return top_ + hash(key) % static_cast<unsigned int>(numHeads_);
+        return top_ + headIndex(hash(key), static_cast<unsigned int>(numHeads_));
     }
     /// The entry for `key` or null; a found entry moves to the front of its chain and joins
     /// the touched prefix. `*head` receives the key's chain head either way.
@@ -92,16 +92,14 @@ public:
         _t_Nlink* entry = chain->next;
         for (unsigned int position = 1; entry != chain; ++position) {
             if (match(entry, key)) {
-                if (position == 1) {
-                    if (chain->touched == 0)
-                        chain->touched = 1;
-                } else {
-                    previous->next = entry->next;
-                    entry->next = chain->next;
-                    chain->next = entry;
-                    if (position > chain->touched)
-                        ++chain->touched;
-                }
+                // Without branches, which the position would mispredict: for the first entry
+                // (the head is its predecessor) the three links stay as they are, and the
+                // touched count becomes at least 1, as at any position beyond it.
+                previous->next = entry->next;
+                entry->next = chain->next;
+                chain->next = entry;
+                chain->touched =
+                    static_cast<unsigned char>(chain->touched + (position > chain->touched));
                 return entry;
             }
             previous = entry;
@@ -190,6 +188,45 @@ public:
 
 private:
     static constexpr const char* kHeaderSource = "source/zyr/std/IZYRCache";
+
+    /// `hash mod heads`. The head count is one of the table primes, and a remainder by a
+    /// constant is a multiply, several times quicker than a division on the hit path.
+    static unsigned int headIndex(unsigned int hash, unsigned int heads) {
+        switch (heads) {
+        case 3:
+            return hash % 3;
+        case 5:
+            return hash % 5;
+        case 11:
+            return hash % 11;
+        case 17:
+            return hash % 17;
+        case 37:
+            return hash % 37;
+        case 67:
+            return hash % 67;
+        case 131:
+            return hash % 131;
+        case 257:
+            return hash % 257;
+        case 521:
+            return hash % 521;
+        case 1031:
+            return hash % 1031;
+        case 2053:
+            return hash % 2053;
+        case 4099:
+            return hash % 4099;
+        case 8209:
+            return hash % 8209;
+        case 16411:
+            return hash % 16411;
+        case 32771:
+            return hash % 32771;
+        default:
+            return hash % heads;
+        }
+    }
 
     /// Unlinks nothing: gives a dropped entry to the recycler or the pool.
     void releaseToStore(_t_Nlink* entry);

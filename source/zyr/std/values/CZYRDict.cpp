@@ -174,15 +174,17 @@ private:
     }
 
     struct Node {
-        Node(I_UniString* k, uint32_t h, const CZYRValue& v) noexcept : key(k), hash(h), value(v) {
+        Node(I_UniString* k, uint32_t h, const CZYRValue& v) noexcept : key(k), value(v), hash(h) {
             key->addRef();
         }
         ~Node() { key->release(); }
         Node* next = nullptr;
         I_UniString* key; // null while the node waits on the free list
-        uint32_t hash;    // the key's hash, kept so that rehashing asks no string again
-        CZYRValue value;
+        // The value's tail padding holds the hash: 32 bytes a node instead of 40.
+        [[no_unique_address]] CZYRValue value;
+        uint32_t hash; // the key's hash, kept so that rehashing asks no string again
     };
+    static_assert(sizeof(Node) == 32, "a node is four words");
 
     // The nodes live in slabs from the front, growing from a few nodes for the many small
     // dictionaries to a thousand for large ones: one allocation per slab instead of one per

@@ -1,7 +1,6 @@
 // Unicode strings on ICU: construction, conversion, comparison, interning and path forms.
 #include "zyr/std/values/CZYRUniString.h"
 
-#include <atomic>
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
@@ -90,7 +89,9 @@ struct ConverterClose {
     void operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
 };
 
-class IImp_ZYRUniString final : public CZYRPublicObject<I_UniString> {
+// The reference count is a record of its own rather than CZYRPublicObject's, so that the hash
+// can sit in the record's tail padding: 104 bytes a string instead of 112.
+class IImp_ZYRUniString final : public I_UniString, public CZYRClientBase {
 public:
     // From bytes in `encoding`; `nullEncodingIsError` for the overload that names a length.
     IImp_ZYRUniString(const char* text, size_t length, const char* encoding,
@@ -101,6 +102,7 @@ public:
                                 "Cannot create a NULL IImp_ZYRUniString", kSource, __LINE__);
             id_ = createUniqueID();
             text_ = decode(text, length, encoding);
+            rehash();
         });
     }
     IImp_ZYRUniString(const char16_t* text, I_Error& err) {
@@ -119,11 +121,21 @@ public:
                 text_ = usable(icu::UnicodeString(reinterpret_cast<const char*>(text),
                                                   static_cast<int32_t>(n * 2), "UTF-16LE"));
             }
+            rehash();
         });
     }
-    // A copy with a new identity, for concatenation.
+    // A copy with a new identity, for concatenation (which rehashes once it has appended).
     explicit IImp_ZYRUniString(const icu::UnicodeString& text)
-        : id_(createUniqueID()), text_(text) {}
+        : hash_(static_cast<uint32_t>(text.hashCode())), id_(createUniqueID()), text_(text) {}
+
+    void addRef() override { rc_.addRef(); }
+    void release() override {
+        if (rc_.release())
+            delete this;
+    }
+    bool isShared() const override { return rc_.isShared(); }
+    unsigned int debugGetRefCount() const override { return rc_.debugGetRefCount(); }
+    const unsigned int* debugGetRefCountAddr() const override { return rc_.debugGetRefCountAddr(); }
 
     uint64_t getUniqueID() const override { return id_; }
 
@@ -179,17 +191,7 @@ public:
                (otherBytes == 0 || std::memcmp(data(), otherData, otherBytes) == 0);
     }
 
-    // The text never changes once the string is shared, so its hash is worked out once.
-    // Threads that race here compute the same value, so relaxed order is enough; the high
-    // word marks the hash as known (a hash may well be 0).
-    uint32_t hashCode() const override {
-        uint64_t known = hash_.load(std::memory_order_relaxed);
-        if (known == 0) {
-            known = (uint64_t{1} << 32) | static_cast<uint32_t>(text_.hashCode());
-            hash_.store(known, std::memory_order_relaxed);
-        }
-        return static_cast<uint32_t>(known);
-    }
+    uint32_t hashCode() const override { return hash_; }
 
     const char* getUTF16LEBuffer(unsigned int* sizeInBytes) const override {
         if (!sizeInBytes)
@@ -208,6 +210,7 @@ public:
                     const char* units = other->getUTF16LEBuffer(&bytes);
                     joined->text_.append(reinterpret_cast<const char16_t*>(units), 0,
                                          static_cast<int32_t>(bytes / 2));
+                    joined->rehash();
                 }
                 if (joined->text_.isBogus()) // ICU could not grow the text
                     throw CZYRError(ZYRPublic::kZYRErrorOutOfMemory,
@@ -222,11 +225,16 @@ public:
 private:
     const char* data() const { return reinterpret_cast<const char*>(text_.getBuffer()); }
     unsigned int byteLength() const { return static_cast<unsigned int>(text_.length()) * 2; }
+    // The text never changes once the string is shared: its hash is worked out as it is made
+    // (interning asks for it at once anyway).
+    void rehash() { hash_ = static_cast<uint32_t>(text_.hashCode()); }
 
+    [[no_unique_address]] CZYRPublicRefCountBase rc_;
+    uint32_t hash_ = 0; // in the padding after the count
     uint64_t id_ = 0;
     icu::UnicodeString text_;
-    mutable std::atomic<uint64_t> hash_{0};
 };
+static_assert(sizeof(IImp_ZYRUniString) == 104, "two bases, the count with the hash, id, text");
 
 I_UniString* create(I_Error& err, const char* createMessage, auto&& build) {
     return ZYRErrorBoundary<I_UniString*>(err, nullptr, createMessage, kSource, __LINE__,

@@ -80,9 +80,9 @@ public:
         v.addRef();
         return v;
     }
-    CZYRValue(const CZYRValue& other) : tag_(other.tag_), data_(other.data_) { addRef(); }
+    CZYRValue(const CZYRValue& other) : data_(other.data_), tag_(other.tag_) { addRef(); }
     CZYRValue(CZYRValue&& other) noexcept
-        : tag_(std::exchange(other.tag_, kZYRValTypeNone)), data_(other.data_) {}
+        : data_(other.data_), tag_(std::exchange(other.tag_, kZYRValTypeNone)) {}
     CZYRValue& operator=(CZYRValue other) noexcept {
         std::swap(tag_, other.tag_);
         std::swap(data_, other.data_);
@@ -156,7 +156,7 @@ private:
         }
     }
 
-    eZYRValType tag_ = kZYRValTypeNone;
+    // The tag last: a dictionary node keeps the key's hash in the padding after it.
     union Data {
         bool b;
         int32_t i;
@@ -164,6 +164,7 @@ private:
         double d;
         void* object;
     } data_{.object = nullptr};
+    eZYRValType tag_ = kZYRValTypeNone;
 };
 
 // Reads a stored value as T: a mismatch is a type-check error; objects gain a reference.
