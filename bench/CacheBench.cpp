@@ -1,5 +1,5 @@
 // The hash cache against a hand-built LRU map (hits in a full cache, and a churn of new keys
-// into a full cache), the cache at a million entries against itself at a thousand, and mask
+// into a full cache), each at a million entries against itself at a thousand, and mask
 // conversion against a plain copy of the same bytes.
 #include <benchmark/benchmark.h>
 
@@ -71,8 +71,9 @@ public:
         order_.splice(order_.begin(), order_, found->second);
         return &*found->second;
     }
+    explicit LruMap(size_t capacity) : capacity_(capacity) {}
     void add(uint64_t key) {
-        if (index_.size() >= static_cast<size_t>(kEntries)) {
+        if (index_.size() >= capacity_) {
             index_.erase(order_.back().key);
             order_.pop_back();
         }
@@ -81,6 +82,7 @@ public:
     }
 
 private:
+    size_t capacity_;
     std::list<Item> order_;
     std::unordered_map<uint64_t, std::list<Item>::iterator> index_;
 };
@@ -133,8 +135,9 @@ void BM_HashCache_Hit(benchmark::State& state) {
 }
 
 void BM_LruMap_Hit(benchmark::State& state) {
-    const Keys& k = keys(kEntries);
-    LruMap lru;
+    const auto entries = static_cast<int32_t>(state.range(0));
+    const Keys& k = keys(entries);
+    LruMap lru(static_cast<size_t>(entries));
     for (const uint64_t key : k.resident)
         lru.add(key);
     size_t i = 0;
@@ -155,8 +158,9 @@ void BM_HashCache_Churn(benchmark::State& state) {
 }
 
 void BM_LruMap_Churn(benchmark::State& state) {
-    const Keys& k = keys(kEntries);
-    LruMap lru;
+    const auto entries = static_cast<int32_t>(state.range(0));
+    const Keys& k = keys(entries);
+    LruMap lru(static_cast<size_t>(entries));
     for (const uint64_t key : k.resident)
         lru.add(key);
     size_t i = 0;
@@ -206,14 +210,24 @@ BENCHMARK(BM_HashCache_Hit)
     ->Arg(kLargeEntries)
     ->Repetitions(3)
     ->MinTime(0.2);
-BENCHMARK(BM_LruMap_Hit)->Repetitions(3)->MinTime(0.2);
+BENCHMARK(BM_LruMap_Hit)
+    ->Arg(kSmallEntries)
+    ->Arg(kEntries)
+    ->Arg(kLargeEntries)
+    ->Repetitions(3)
+    ->MinTime(0.2);
 BENCHMARK(BM_HashCache_Churn)
     ->Arg(kSmallEntries)
     ->Arg(kEntries)
     ->Arg(kLargeEntries)
     ->Repetitions(3)
     ->MinTime(0.2);
-BENCHMARK(BM_LruMap_Churn)->Repetitions(3)->MinTime(0.2);
+BENCHMARK(BM_LruMap_Churn)
+    ->Arg(kSmallEntries)
+    ->Arg(kEntries)
+    ->Arg(kLargeEntries)
+    ->Repetitions(3)
+    ->MinTime(0.2);
 BENCHMARK(BM_MaskConvert)->Repetitions(3)->MinTime(0.2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MaskMemcpy)->Repetitions(3)->MinTime(0.2)->Unit(benchmark::kMicrosecond);
 
@@ -224,9 +238,11 @@ int main(int argc, char** argv) {
     // time per operation of the large cache with that of the small one.
     return zyrbench::runWithRatios(
         argc, argv,
-        {{"hashcache_hit", "BM_HashCache_Hit/100000", "BM_LruMap_Hit"},
-         {"hashcache_churn", "BM_HashCache_Churn/100000", "BM_LruMap_Churn"},
+        {{"hashcache_hit", "BM_HashCache_Hit/100000", "BM_LruMap_Hit/100000"},
+         {"hashcache_churn", "BM_HashCache_Churn/100000", "BM_LruMap_Churn/100000"},
          {"mask_convert", "BM_MaskConvert", "BM_MaskMemcpy"},
          {"hashcache_hit_scaling", "BM_HashCache_Hit/1000000", "BM_HashCache_Hit/1000"},
-         {"hashcache_churn_scaling", "BM_HashCache_Churn/1000000", "BM_HashCache_Churn/1000"}});
+         {"hashcache_churn_scaling", "BM_HashCache_Churn/1000000", "BM_HashCache_Churn/1000"},
+         {"lru_hit_scaling", "BM_LruMap_Hit/1000000", "BM_LruMap_Hit/1000"},
+         {"lru_churn_scaling", "BM_LruMap_Churn/1000000", "BM_LruMap_Churn/1000"}});
 }

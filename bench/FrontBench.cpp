@@ -53,10 +53,11 @@ void BM_Glibc(benchmark::State& state) {
         state, [](unsigned int n) { return std::malloc(n); }, [](void* p) { std::free(p); });
 }
 
-BENCHMARK(BM_Front);
-BENCHMARK(BM_Glibc);
-BENCHMARK(BM_Front)->Threads(2)->UseRealTime();
-BENCHMARK(BM_Glibc)->Threads(2)->UseRealTime();
+// The fastest of five repetitions of each, interleaved, as every ratio compares.
+BENCHMARK(BM_Front)->Repetitions(5);
+BENCHMARK(BM_Glibc)->Repetitions(5);
+BENCHMARK(BM_Front)->Threads(2)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_Glibc)->Threads(2)->UseRealTime()->Repetitions(5);
 
 } // namespace
 

@@ -39,16 +39,16 @@ const std::vector<CZYRUniString>& ourKeys(unsigned int count = kKeys) {
     return keys;
 }
 
-const std::vector<std::u16string>& peerKeys() {
-    static const std::vector<std::u16string> keys = [] {
-        std::vector<std::u16string> out;
-        out.reserve(kKeys);
-        for (unsigned int n = 0; n < kKeys; ++n) {
+// The same texts for the peers; later calls may ask for more.
+const std::vector<std::u16string>& peerKeys(unsigned int count = kKeys) {
+    static std::vector<std::u16string> keys;
+    if (keys.size() < count) {
+        keys.reserve(count);
+        for (auto n = static_cast<unsigned int>(keys.size()); n < count; ++n) {
             const std::string text = keyText(n);
-            out.emplace_back(text.begin(), text.end());
+            keys.emplace_back(text.begin(), text.end());
         }
-        return out;
-    }();
+    }
     return keys;
 }
 
@@ -83,15 +83,17 @@ void BM_UnorderedMapSetGet(benchmark::State& state) {
     }
 }
 
-// The stronger peer: an open-addressing table with SIMD probing.
+// The stronger peer: an open-addressing table with SIMD probing; as many keys as the
+// argument says, so that its own growth from a thousand keys to a million shows beside ours.
 void BM_AbslFlatHashMapSetGet(benchmark::State& state) {
-    const auto& keys = peerKeys();
+    const auto count = static_cast<unsigned int>(state.range(0));
+    const auto& keys = peerKeys(count);
     for (auto _ : state) {
         absl::flat_hash_map<std::u16string, uint32_t> map;
-        for (unsigned int n = 0; n < kKeys; ++n)
+        for (unsigned int n = 0; n < count; ++n)
             map[keys[n]] = n;
         unsigned int sum = 0;
-        for (unsigned int n = 0; n < kKeys; ++n)
+        for (unsigned int n = 0; n < count; ++n)
             sum += map.find(keys[n])->second;
         benchmark::DoNotOptimize(sum);
     }
@@ -134,7 +136,11 @@ BENCHMARK(BM_DictSetGet)
     ->Arg(kLargeKeys)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnorderedMapSetGet)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AbslFlatHashMapSetGet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AbslFlatHashMapSetGet)
+    ->Arg(kSmallKeys)
+    ->Arg(kKeys)
+    ->Arg(kLargeKeys)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InternedUniString);
 BENCHMARK(BM_IcuUnicodeString);
 BENCHMARK(BM_UniStringEquals);
@@ -223,9 +229,11 @@ int main(int argc, char** argv) {
     const int result = zyrbench::runWithRatios(
         argc, argv,
         {{"dict_set_get_100k", "BM_DictSetGet/100000", "BM_UnorderedMapSetGet"},
-         {"dict_vs_absl", "BM_DictSetGet/100000", "BM_AbslFlatHashMapSetGet"},
+         {"dict_vs_absl", "BM_DictSetGet/100000", "BM_AbslFlatHashMapSetGet/100000"},
          {"dict_scaling", "BM_DictSetGet/1000000", "BM_DictSetGet/1000", 2.0 * kLargeKeys,
           2.0 * kSmallKeys},
+         {"absl_scaling", "BM_AbslFlatHashMapSetGet/1000000", "BM_AbslFlatHashMapSetGet/1000",
+          2.0 * kLargeKeys, 2.0 * kSmallKeys},
          {"dict_bytes_per_entry", "dict_bytes", "absl_bytes"},
          {"unistring_bytes", "unistring_bytes", "u16string_bytes"},
          {"unistring_interned_build", "BM_InternedUniString", "BM_IcuUnicodeString"},
