@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The library's dynamic symbols are its interface: the designed namespaces and classes and
 # their run-time type records, defined strongly; no standard-library instantiation, no
-# internal helper and no weak copy of an inline function.
+# internal helper and no weak copy of an inline function but the two the pool keeps.
 set -euo pipefail
 library="$1"
 allowed='^(ZYRStd|ZYRPublic|ZYRStreams|ZYRFileSys|ZYRFileName|ZYRWinFileSys|ZYROEMFileSys|VariableSizeAllocator|FixedSizeAllocator)(::|$)'
@@ -18,8 +18,11 @@ while read -r type name; do
         echo "outside the interface: $type $name"
         status=1
     fi
-    # Vague-linkage type records (V) are weak by nature; functions must not be.
-    if [[ "$type" == W || "$type" == w || "$type" == u ]]; then
+    # Vague-linkage type records (V) are weak by nature; functions must not be, except the
+    # pool's Alloc and Free: inline on purpose (a pool exists to make them cheap) and still
+    # exported for callers built when they were not.
+    if [[ "$type" == W || "$type" == w || "$type" == u ]] &&
+       ! [[ "$name" =~ ^ZYRStd::ZYRFixedSizePool::(Alloc\(\)|Free\(void\*\))$ ]]; then
         echo "weak or unique symbol: $type $name"
         status=1
     fi
