@@ -493,6 +493,7 @@ TEST(CZYRMaskCacheTest, RandomMasksAgainstAPerPixelModel) {
                 std::vector<unsigned char> src(size_t{srcRowBytes} * height);
                 std::generate(src.begin(), src.end(), random);
                 unsigned int size = 0;
+                detail::setMaskConversionCeiling(round % 4); // every conversion the CPU has
                 ZYR_MaskRec* const mask = cache.CreateBitmapMask(
                     src.data(), width, srcRowBytes, height, size, fourBit, useReserved);
                 ASSERT_TRUE(!(reservedTaken && cache.isReservedMask(mask)) &&
@@ -506,6 +507,7 @@ TEST(CZYRMaskCacheTest, RandomMasksAgainstAPerPixelModel) {
         }
         for (const auto& [mask, bytes] : live)
             cache.DeleteBitmapMask(mask);
+        detail::setMaskConversionCeiling(3);
     }
     EXPECT_EQ(GetMemUsage(), before) << "the destructor returns every block and chunk";
 }

@@ -3,6 +3,7 @@
 #include "zyr/std/caches/CZYRMaskCache.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -191,17 +192,22 @@ convertRowsAffine(const unsigned char* src, unsigned int srcRowBytes, unsigned i
 
 #endif
 
+// Relaxed: a ceiling lowered by a test while another thread converts applies to some later
+// conversion; every conversion writes the same bytes.
+std::atomic<int> conversionCeiling{3};
+
 void convertRows(const unsigned char* src, unsigned int srcRowBytes, unsigned int rowBytes,
                  unsigned char* dst, unsigned int maskRow, unsigned int height, bool fourBit) {
 #if defined(__x86_64__)
     static const bool affine = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("gfni");
     static const bool wide = __builtin_cpu_supports("avx2");
     static const bool shuffle = __builtin_cpu_supports("ssse3");
-    if (affine)
+    const int ceiling = conversionCeiling.load(std::memory_order_relaxed);
+    if (affine && ceiling >= 3)
         return convertRowsAffine(src, srcRowBytes, rowBytes, dst, maskRow, height, fourBit);
-    if (wide)
+    if (wide && ceiling >= 2)
         return convertRowsShuffledWide(src, srcRowBytes, rowBytes, dst, maskRow, height, fourBit);
-    if (shuffle)
+    if (shuffle && ceiling >= 1)
         return convertRowsShuffled(src, srcRowBytes, rowBytes, dst, maskRow, height, fourBit);
 #endif
     convertRowsByTable(src, srcRowBytes, rowBytes, dst, maskRow, height, fourBit);
@@ -442,6 +448,10 @@ ZYR_MaskRec* CZYRMaskCache::FallbackToReservedMask(ZYR_MaskRec* rec, unsigned in
 void CZYRMaskCache::GetStats(unsigned long long& current, unsigned long long& peak) const {
     current = allocator_->getVarPageCurrAllocAmount();
     peak = allocator_->getVarPagePeakAllocAmount();
+}
+
+int detail::setMaskConversionCeiling(int widest) noexcept {
+    return conversionCeiling.exchange(widest, std::memory_order_relaxed);
 }
 
 } // namespace ZYRStd

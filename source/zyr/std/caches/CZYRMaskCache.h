@@ -107,4 +107,11 @@ private:
     std::unique_ptr<VariableSizeAllocator> allocator_;
 };
 
+namespace detail {
+/// For the tests: the widest row conversion masks may use from now on (3: AVX-512 with GFNI,
+/// 2: AVX2, 1: SSSE3, 0: the byte table), never wider than the processor has; returns the
+/// previous ceiling. Every conversion gives the same bytes, so that each can be checked here.
+ZYRSTD_API int setMaskConversionCeiling(int widest) noexcept;
+} // namespace detail
+
 } // namespace ZYRStd
