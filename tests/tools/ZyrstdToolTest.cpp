@@ -10,7 +10,6 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include "TestSupport.h"
@@ -300,18 +299,22 @@ TEST_F(ZyrstdToolTest, AGibibyteStreamsThroughInLittleMemory) {
                 input = link[0];
             }
         }
-        // A stage that dies early ends the feed with EPIPE, not with a signal.
-        std::signal(SIGPIPE, SIG_IGN);
-        std::thread writer([&, fd = feed[1]] {
+        // The feed is a child of its own, which only writes: a stage that dies early ends it
+        // with EPIPE.
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            std::signal(SIGPIPE, SIG_IGN);
             for (size_t sent = 0; sent < kBlock * kBlocks;) {
                 const size_t at = sent % kBlock;
-                const ssize_t n = ::write(fd, block.data() + at, kBlock - at);
+                const ssize_t n = ::write(feed[1], block.data() + at, kBlock - at);
                 if (n <= 0)
-                    break;
+                    ::_exit(1);
                 sent += static_cast<size_t>(n);
             }
-            ::close(fd);
-        });
+            ::_exit(0);
+        }
+        ::close(feed[1]);
         for (size_t i = 0; i < pids.size(); ++i) {
             int status = 0;
             rusage usage{};
@@ -320,7 +323,10 @@ TEST_F(ZyrstdToolTest, AGibibyteStreamsThroughInLittleMemory) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << kind << " " << i;
             EXPECT_LT(usage.ru_maxrss, 16 * 1024) << kind << ": " << stages[i][0] << " (KiB)";
         }
-        writer.join();
+        int fed = 0;
+        while (::waitpid(writer, &fed, 0) < 0 && errno == EINTR) {
+        }
+        EXPECT_TRUE(WIFEXITED(fed) && WEXITSTATUS(fed) == 0) << kind << ": the feed";
         EXPECT_EQ(readFile(dir_.file("digest")), std::string(hex) + "  -\n") << kind;
     }
 }
