@@ -26,6 +26,10 @@ constexpr const char* kSource = "source/zyr/std/IImpZYRAnalyticsManager";
 // make the queue grow without end.
 constexpr size_t kMaxQueuedRecords = 1024;
 constexpr auto kAwakeAfterBatch = std::chrono::microseconds(100);
+// While awake, the worker looks at the queue no more often than this: each look takes the
+// queue's lines from the producers, and a full queue (1,024 records) takes them far longer
+// to fill.
+constexpr auto kLookInterval = std::chrono::microseconds(4);
 
 class IImpZYRAnalyticsManager final : public IZYRAnalyticsManager, public CZYRClientBase {
 public:
@@ -114,11 +118,15 @@ private:
     // coming, producers find it awake and make no wake-up call into the kernel, which costs
     // far more than the hand-over itself (most of all on a virtual machine).
     void stayAwake() const {
-        const auto until = std::chrono::steady_clock::now() + kAwakeAfterBatch;
-        while (!queued_.load(std::memory_order_relaxed) &&
-               !terminating_.load(std::memory_order_relaxed) &&
-               std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
+        const auto start = std::chrono::steady_clock::now();
+        for (auto now = start; now < start + kAwakeAfterBatch;) {
+            const auto look = now + kLookInterval;
+            while ((now = std::chrono::steady_clock::now()) < look)
+                std::this_thread::yield();
+            if (queued_.load(std::memory_order_relaxed) ||
+                terminating_.load(std::memory_order_relaxed))
+                return;
+        }
     }
 
     using Records = std::vector<C_SmartPtr<I_AnalyticsData>>;
