@@ -99,8 +99,8 @@ void replay(const Trace& t, std::vector<void*>& slots, Allocate allocate, Free r
     }
 }
 
-void BM_VariableSizeAllocator_Trace(benchmark::State& state) {
-    const Trace& t = trace();
+// Replays `t` on one variable-size allocator, or on glibc, once per iteration.
+void variableSizeAllocatorRuns(benchmark::State& state, const Trace& t) {
     std::vector<void*> slots(t.slots);
     VariableSizeAllocator allocator("PoolBench", 1, 0, kPageSize, heapPage, heapPageFree, nullptr);
     unsigned int obtained = 0;
@@ -111,36 +111,30 @@ void BM_VariableSizeAllocator_Trace(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(t.steps.size()));
 }
 
-// The same kind of trace at state.range(0) steps, replayed on one allocator as above.
-void BM_VSATraceScaling(benchmark::State& state) {
-    const Trace t = buildTrace(static_cast<uint32_t>(state.range(0)));
-    std::vector<void*> slots(t.slots);
-    VariableSizeAllocator allocator("PoolBench", 1, 0, kPageSize, heapPage, heapPageFree, nullptr);
-    unsigned int obtained = 0;
-    for (auto _ : state)
-        replay(
-            t, slots, [&](uint32_t n) { return allocator.allocate(n, obtained); },
-            [&](void* p) { allocator.Free(p); });
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(t.steps.size()));
-}
-
-// glibc on the same pair of traces: how much of the growth is the caches', not ours.
-void BM_MallocTraceScaling(benchmark::State& state) {
-    const Trace t = buildTrace(static_cast<uint32_t>(state.range(0)));
+void mallocRuns(benchmark::State& state, const Trace& t) {
     std::vector<void*> slots(t.slots);
     for (auto _ : state)
         replay(
             t, slots, [](uint32_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(t.steps.size()));
+}
+
+void BM_VariableSizeAllocator_Trace(benchmark::State& state) {
+    variableSizeAllocatorRuns(state, trace());
 }
 
 void BM_Malloc_Trace(benchmark::State& state) {
-    const Trace& t = trace();
-    std::vector<void*> slots(t.slots);
-    for (auto _ : state)
-        replay(
-            t, slots, [](uint32_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(t.steps.size()));
+    mallocRuns(state, trace());
+}
+
+// The same kind of trace at state.range(0) steps; glibc on the same pair of traces shows how
+// much of the growth is the processor caches', not the allocator's.
+void BM_VSATraceScaling(benchmark::State& state) {
+    variableSizeAllocatorRuns(state, buildTrace(static_cast<uint32_t>(state.range(0))));
+}
+
+void BM_MallocTraceScaling(benchmark::State& state) {
+    mallocRuns(state, buildTrace(static_cast<uint32_t>(state.range(0))));
 }
 
 // A pool's life: kPoolElements elements allocated, then kPoolChurn steps that each free a
