@@ -142,15 +142,14 @@ public:
 };
 
 void enablePlainPendingUpdates() {
-    static const bool enabled = [] {
-        if (::syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) != 0 ||
-            ::syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
-            return false;
-        processBarrierReady.store(true, std::memory_order_relaxed);
-        pendingTakers.fetch_sub(1, std::memory_order_seq_cst);
-        return true;
-    }();
-    (void)enabled;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (::syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0 &&
+            ::syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0) {
+            processBarrierReady.store(true, std::memory_order_relaxed);
+            pendingTakers.fetch_sub(1, std::memory_order_seq_cst);
+        }
+    });
 }
 
 // Opens a plain update of the thread's own pending bytes, or says that a taker is at work and
