@@ -46,4 +46,8 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    try:
+        sys.exit(main(sys.argv))
+    except (OSError, ValueError) as e:
+        print(f"goals.py: {e}", file=sys.stderr)
+        sys.exit(2)
