@@ -283,6 +283,71 @@ TEST_F(CZYRTraceMsgTest, CyclicAndDeepConfigurationsAreReadOnlyWhereAsked) {
     config.remove(text("Loop")); // the cycle would leak
 }
 
+// A dictionary of another implementation over one of ours: the library cannot see its
+// changes, so no level read from it may be remembered.
+class ForeignDict final : public ZYRHostKit::Counted<ZYRPublic::I_Dict> {
+public:
+    explicit ForeignDict(const CZYRDict& inner) : d_(inner.getImpl(), true) {}
+    const unsigned int* debugGetRefCountAddr() const override { return nullptr; }
+    uint64_t getUniqueID() const override { return 1; }
+    void enumerate(ZYRPublic::I_DictEnumProcs* p, I_Error& e) override { d_->enumerate(p, e); }
+    eZYRValType getType(I_UniString* k) override { return d_->getType(k); }
+    void remove(I_UniString* k, I_Error& e) override { d_->remove(k, e); }
+    void finalize(I_Error& e) override { d_->finalize(e); }
+    bool isFinalized(I_Error& e) override { return d_->isFinalized(e); }
+    unsigned int getSize(I_Error& e) override { return d_->getSize(e); }
+    ZYRPublic::I_Dict* clone(I_Error& e) override { // foreign too, with one reference
+        const auto copy = zyrtest::make<ForeignDict>(CZYRDict(d_->clone(e), false));
+        copy->addRef();
+        return copy.get();
+    }
+#define FORWARD(T)                                                                                 \
+    void set(I_UniString* k, T v, I_Error& e) override {                                           \
+        d_->set(k, v, e);                                                                          \
+    }                                                                                              \
+    bool get(I_UniString* k, T* v, I_Error& e) override {                                          \
+        return d_->get(k, v, e);                                                                   \
+    }                                                                                              \
+    static_assert(true)
+    FORWARD(ZYRPublic::I_DataBuffer*);
+    FORWARD(ZYRPublic::I_Array*);
+    FORWARD(ZYRPublic::I_Dict*);
+    FORWARD(I_UniString*);
+    FORWARD(double);
+    FORWARD(unsigned int);
+    FORWARD(int32_t);
+    FORWARD(bool);
+#undef FORWARD
+
+private:
+    C_SmartPtr<ZYRPublic::I_Dict> d_;
+};
+
+TEST_F(CZYRTraceMsgTest, ForeignDictionariesAreReadAtEveryAsk) {
+    const auto foreign = [](const CZYRDict& d) {
+        return CZYRDict(zyrtest::make<ForeignDict>(d).get(), true);
+    };
+    CZYRDict inner = withPath("stdout"), area = levels({{"All", 3}}), global;
+    inner.set(text("Area"), levels({{"All", 3}}));
+    global.set(text("Area"), levels({{"All", 3}}));
+    const CZYRTraceMsg whole(zyrtest::makeJob(jobParams(foreign(inner))));
+    CZYRDict ours = withPath("stdout");
+    ours.set(text("Area"), foreign(area));
+    const CZYRTraceMsg mixed(zyrtest::makeJob(jobParams(ours)));
+    ZYRTracingDict::getInstance().setTracingDict(foreign(global));
+    global = CZYRDict(ZYRTracingDict::getInstance().getTracingDict().get(), true); // the copy
+    const CZYRTraceMsg underGlobal(zyrtest::makeJob(jobParams(withPath("stdout"))));
+    for (int ask = 0; ask < 4; ++ask) { // twice before the change, twice after it
+        for (const CZYRTraceMsg* trace : {&whole, &mixed, &underGlobal})
+            EXPECT_EQ(trace->getTraceMsgLevel(text("Area"), text("X")), 3 + ask / 2) << ask;
+        if (ask == 1) {
+            inner.set(text("Area"), levels({{"All", 4}}));
+            area.set(text("All"), 4);
+            global.set(text("Area"), levels({{"All", 4}}));
+        }
+    }
+}
+
 TEST_F(CZYRTraceMsgTest, OneObjectAskedFromTwoThreads) {
     CZYRDict config = withPath("stdout");
     const char* const areas[] = {"A", "B", "C", "D", "E", "F"};
