@@ -53,6 +53,46 @@ CZYRDict jobParams(const CZYRDict& config, int32_t jobId = 7) {
 const auto text = [](const char* s) { return CZYRUniString(s); };
 const auto level = [](int n) { return static_cast<eZYRTraceMsgLevel>(n); };
 
+// A dictionary of another implementation over one of ours: the library cannot see its
+// changes, so no level read from it may be remembered.
+class ForeignDict final : public ZYRHostKit::Counted<ZYRPublic::I_Dict> {
+public:
+    explicit ForeignDict(const CZYRDict& inner) : d_(inner.getImpl(), true) {}
+    const unsigned int* debugGetRefCountAddr() const override { return nullptr; }
+    uint64_t getUniqueID() const override { return 1; }
+    void enumerate(ZYRPublic::I_DictEnumProcs* p, I_Error& e) override { d_->enumerate(p, e); }
+    eZYRValType getType(I_UniString* k) override { return d_->getType(k); }
+    void remove(I_UniString* k, I_Error& e) override { d_->remove(k, e); }
+    void finalize(I_Error& e) override { d_->finalize(e); }
+    bool isFinalized(I_Error& e) override { return d_->isFinalized(e); }
+    unsigned int getSize(I_Error& e) override { return d_->getSize(e); }
+    ZYRPublic::I_Dict* clone(I_Error& e) override { // foreign too, with one reference
+        const auto copy = zyrtest::make<ForeignDict>(CZYRDict(d_->clone(e), false));
+        copy->addRef();
+        return copy.get();
+    }
+#define FORWARD(T)                                                                                 \
+    void set(I_UniString* k, T v, I_Error& e) override {                                           \
+        d_->set(k, v, e);                                                                          \
+    }                                                                                              \
+    bool get(I_UniString* k, T* v, I_Error& e) override {                                          \
+        return d_->get(k, v, e);                                                                   \
+    }                                                                                              \
+    static_assert(true) // so that each use ends in a semicolon
+    FORWARD(ZYRPublic::I_DataBuffer*);
+    FORWARD(ZYRPublic::I_Array*);
+    FORWARD(ZYRPublic::I_Dict*);
+    FORWARD(I_UniString*);
+    FORWARD(double);
+    FORWARD(unsigned int);
+    FORWARD(int32_t);
+    FORWARD(bool);
+#undef FORWARD
+
+private:
+    C_SmartPtr<ZYRPublic::I_Dict> d_;
+};
+
 } // namespace
 
 TEST_F(CZYRTraceMsgTest, LogLayout) {
@@ -282,46 +322,6 @@ TEST_F(CZYRTraceMsgTest, CyclicAndDeepConfigurationsAreReadOnlyWhereAsked) {
               "no error");
     config.remove(text("Loop")); // the cycle would leak
 }
-
-// A dictionary of another implementation over one of ours: the library cannot see its
-// changes, so no level read from it may be remembered.
-class ForeignDict final : public ZYRHostKit::Counted<ZYRPublic::I_Dict> {
-public:
-    explicit ForeignDict(const CZYRDict& inner) : d_(inner.getImpl(), true) {}
-    const unsigned int* debugGetRefCountAddr() const override { return nullptr; }
-    uint64_t getUniqueID() const override { return 1; }
-    void enumerate(ZYRPublic::I_DictEnumProcs* p, I_Error& e) override { d_->enumerate(p, e); }
-    eZYRValType getType(I_UniString* k) override { return d_->getType(k); }
-    void remove(I_UniString* k, I_Error& e) override { d_->remove(k, e); }
-    void finalize(I_Error& e) override { d_->finalize(e); }
-    bool isFinalized(I_Error& e) override { return d_->isFinalized(e); }
-    unsigned int getSize(I_Error& e) override { return d_->getSize(e); }
-    ZYRPublic::I_Dict* clone(I_Error& e) override { // foreign too, with one reference
-        const auto copy = zyrtest::make<ForeignDict>(CZYRDict(d_->clone(e), false));
-        copy->addRef();
-        return copy.get();
-    }
-#define FORWARD(T)                                                                                 \
-    void set(I_UniString* k, T v, I_Error& e) override {                                           \
-        d_->set(k, v, e);                                                                          \
-    }                                                                                              \
-    bool get(I_UniString* k, T* v, I_Error& e) override {                                          \
-        return d_->get(k, v, e);                                                                   \
-    }                                                                                              \
-    static_assert(true)
-    FORWARD(ZYRPublic::I_DataBuffer*);
-    FORWARD(ZYRPublic::I_Array*);
-    FORWARD(ZYRPublic::I_Dict*);
-    FORWARD(I_UniString*);
-    FORWARD(double);
-    FORWARD(unsigned int);
-    FORWARD(int32_t);
-    FORWARD(bool);
-#undef FORWARD
-
-private:
-    C_SmartPtr<ZYRPublic::I_Dict> d_;
-};
 
 TEST_F(CZYRTraceMsgTest, ForeignDictionariesAreReadAtEveryAsk) {
     const auto foreign = [](const CZYRDict& d) {
